@@ -1,0 +1,48 @@
+// The key source seam and the soft (macro) function keys.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/key_codes.hpp"
+
+namespace tax90 {
+
+// Yields the keys the user types. The real one reads the terminal; tests
+// play a script.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    // The next key. With wait false it returns nothing at once when no key
+    // is waiting; with wait true it blocks (in the kernel, not spinning)
+    // until a key arrives.
+    virtual std::optional<KeyCode> next_key(bool wait) = 0;
+};
+
+inline constexpr int SOFT_KEY_COUNT = 10;
+inline constexpr std::size_t SOFT_KEY_LENGTH = 15;
+
+// The texts bound to F1-F10 and the queue of characters of the last bound
+// key pressed that are still to be delivered.
+class SoftKeyTable {
+public:
+    // Binds F1-F10 (number 1-10) to the first 15 characters of text; an
+    // empty text unbinds the key. Other numbers are ignored.
+    void define(int number, std::string_view text);
+    // The text bound to F1-F10 (number 1-10); empty when unbound.
+    const std::string& text(int number) const { return texts_[static_cast<std::size_t>(number - 1)]; }
+
+    // The next key for the program: the queue first, then the source. A
+    // plain F1-F10 whose entry is bound fills the queue with its text (the
+    // binding in force now counts) and its first character is returned.
+    std::optional<KeyCode> next_key(KeySource& source, bool wait);
+    bool queue_empty() const { return queue_.empty(); }
+
+private:
+    std::array<std::string, SOFT_KEY_COUNT> texts_{};
+    std::string queue_;
+};
+
+}  // namespace tax90

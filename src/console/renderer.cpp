@@ -1,0 +1,185 @@
+// Frame diffing and the choice of the cheapest cursor moves and SGR changes.
+#include "console/renderer.hpp"
+
+#include <algorithm>
+
+namespace tax90 {
+
+const std::array<int, 16> SGR_FOREGROUND = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+const std::array<int, 8> SGR_BACKGROUND = {40, 44, 42, 46, 41, 45, 43, 47};
+
+namespace {
+
+// A blank shows only its background: its foreground and blink can be left
+// as the terminal has them.
+bool is_blank(std::uint8_t code) { return code == ' ' || code == 0; }
+
+bool looks_same(const Cell& a, const Cell& b) {
+    if (a.code != b.code && !(is_blank(a.code) && is_blank(b.code))) return false;
+    if (a.colour.background != b.colour.background) return false;
+    return is_blank(a.code) || (a.colour.foreground == b.colour.foreground && a.colour.blink == b.colour.blink);
+}
+
+void append_number(std::string& out, int n) { out += std::to_string(n); }
+
+std::string csi(int n, char final) {
+    std::string s = "\x1b[";
+    if (n != 1) append_number(s, n);
+    s += final;
+    return s;
+}
+
+}  // namespace
+
+std::string cp437_utf8(std::uint8_t code) {
+    const char32_t cp = CP437_UNICODE[code];
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+void Renderer::invalidate() {
+    shown_known_ = false;
+    row_ = 0;
+    pen_known_ = false;
+    cursor_shown_ = CursorShown::unknown;
+}
+
+void Renderer::move_to(std::string& out, int row, int column) {
+    if (row_ == row && column_ == column) return;
+    std::string best = "\x1b[";
+    if (row != 1 || column != 1) append_number(best, row);
+    if (column != 1) {
+        best += ';';
+        append_number(best, column);
+    }
+    best += 'H';
+    if (row_ != 0) {
+        std::string rel;
+        if (column == 1 && column_ != 1) rel = "\r";
+        if (row == row_ + 1 && column == 1) {
+            rel += "\n";  // no scroll: the terminal's cursor is above its last row
+        } else {
+            if (row > row_) rel += csi(row - row_, 'B');
+            if (row < row_) rel += csi(row_ - row, 'A');
+            const int from = (column == 1) ? 1 : column_;
+            if (column > from) rel += csi(column - from, 'C');
+            if (column < from) rel += (from - column <= 3) ? std::string(static_cast<std::size_t>(from - column), '\b') : csi(from - column, 'D');
+        }
+        if (rel.size() < best.size()) best = rel;
+    }
+    out += best;
+    row_ = row;
+    column_ = column;
+}
+
+void Renderer::set_pen(std::string& out, Colour colour) {
+    if (pen_known_ && pen_ == colour) return;
+    std::string params;
+    auto add = [&params](int p) {
+        if (!params.empty()) params += ';';
+        append_number(params, p);
+    };
+    if (!pen_known_) {
+        add(0);
+        if (colour.blink) add(5);
+    } else if (colour.blink != pen_.blink) {
+        add(colour.blink ? 5 : 25);
+    }
+    if (!pen_known_ || colour.foreground != pen_.foreground) add(SGR_FOREGROUND[colour.foreground]);
+    if (!pen_known_ || colour.background != pen_.background) add(SGR_BACKGROUND[colour.background]);
+    out += "\x1b[" + params + "m";
+    pen_ = colour;
+    pen_known_ = true;
+}
+
+void Renderer::write_cell(std::string& out, int row, int column, const Cell& cell) {
+    Colour wanted = cell.colour;
+    if (is_blank(cell.code) && pen_known_) {
+        // Keep the pen's foreground and blink: a blank shows neither.
+        wanted.foreground = pen_.foreground;
+        wanted.blink = pen_.blink;
+    }
+    set_pen(out, wanted);
+    out += cp437_utf8(cell.code);
+    Cell shown = cell;
+    shown.colour = wanted;
+    shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = shown;
+    // After the last column the terminal's cursor waits at the margin in a
+    // state terminals disagree on: forget where it is.
+    if (column == SCREEN_COLUMNS)
+        row_ = 0;
+    else
+        ++column_;
+}
+
+std::string Renderer::render(const Screen& screen, bool cursor_visible) {
+    std::string out;
+    if (!shown_known_) {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        row_ = 1;
+        column_ = 1;
+        pen_ = Colour{7, 0, false};
+        pen_known_ = false;
+    }
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        const ScreenRow& now = screen.cells()[static_cast<std::size_t>(row - 1)];
+        ScreenRow& was = shown_[static_cast<std::size_t>(row - 1)];
+        auto changed = [&](int column) {
+            const auto i = static_cast<std::size_t>(column - 1);
+            return !shown_known_ || !looks_same(now[i], was[i]);
+        };
+        int column = 1;
+        while (column <= SCREEN_COLUMNS) {
+            if (!changed(column)) {
+                ++column;
+                continue;
+            }
+            move_to(out, row, column);
+            while (column <= SCREEN_COLUMNS) {
+                write_cell(out, row, column, now[static_cast<std::size_t>(column - 1)]);
+                ++column;
+                if (column > SCREEN_COLUMNS || changed(column)) continue;
+                // An unchanged gap: rewrite it when that is cheaper than a
+                // move over it and needs no colour change.
+                int next = column;
+                while (next <= SCREEN_COLUMNS && !changed(next)) ++next;
+                if (next > SCREEN_COLUMNS) break;
+                std::size_t rewrite = 0;
+                bool same_pen = true;
+                for (int c = column; c < next; ++c) {
+                    const Cell& cell = now[static_cast<std::size_t>(c - 1)];
+                    rewrite += cp437_utf8(cell.code).size();
+                    same_pen = same_pen && cell.colour.background == pen_.background &&
+                               (is_blank(cell.code) || (cell.colour.foreground == pen_.foreground && cell.colour.blink == pen_.blink));
+                }
+                if (!same_pen || rewrite > csi(next - column, 'C').size()) break;
+                while (column < next) {
+                    write_cell(out, row, column, now[static_cast<std::size_t>(column - 1)]);
+                    ++column;
+                }
+            }
+        }
+    }
+    shown_known_ = true;
+    if (cursor_visible) {
+        move_to(out, screen.row(), screen.column());
+        if (cursor_shown_ != CursorShown::yes) out += "\x1b[?25h";
+        cursor_shown_ = CursorShown::yes;
+    } else if (cursor_shown_ != CursorShown::no) {
+        out += "\x1b[?25l";
+        cursor_shown_ = CursorShown::no;
+    }
+    return out;
+}
+
+}  // namespace tax90

@@ -1,0 +1,45 @@
+// Brings the terminal up to date with the screen model: only the cells that
+// changed since the last frame, cursor moves and colour changes chosen by
+// their cost in bytes, code page 437 glyphs as UTF-8.
+#pragma once
+
+#include <string>
+
+#include "console/screen.hpp"
+
+namespace tax90 {
+
+// The SGR parameters of each palette colour: foregrounds 0-15 and
+// backgrounds 0-7 in PC order.
+extern const std::array<int, 16> SGR_FOREGROUND;
+extern const std::array<int, 8> SGR_BACKGROUND;
+
+class Renderer {
+public:
+    // The bytes that turn what the terminal shows (the last frame rendered)
+    // into `screen`, ending with the terminal's cursor shown at the model's
+    // cursor when cursor_visible, hidden otherwise. Empty when nothing
+    // changed. The screen is drawn at the terminal's top left.
+    std::string render(const Screen& screen, bool cursor_visible);
+    // Forgets what the terminal shows, so that the next frame clears the
+    // terminal and paints every cell (at start, after a resize or resume).
+    void invalidate();
+
+private:
+    void move_to(std::string& out, int row, int column);
+    void set_pen(std::string& out, Colour colour);
+    void write_cell(std::string& out, int row, int column, const Cell& cell);
+
+    ScreenCells shown_{};
+    bool shown_known_ = false;
+    int row_ = 0;  // the terminal's cursor; 0 when unknown
+    int column_ = 0;
+    Colour pen_{};
+    bool pen_known_ = false;
+    enum class CursorShown { unknown, yes, no } cursor_shown_ = CursorShown::unknown;
+};
+
+// A code page 437 code as the UTF-8 bytes of its glyph.
+std::string cp437_utf8(std::uint8_t code);
+
+}  // namespace tax90
