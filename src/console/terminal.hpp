@@ -1,13 +1,13 @@
 // The real terminal: raw input decoded into keys, output written in whole
-// frames, and the guard that gives the terminal back as it was found.
+// frames, window size and job control, and the guard that gives the
+// terminal back as it was found.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <termios.h>
 
 #include "console/console.hpp"
 #include "console/keys.hpp"
@@ -24,9 +24,9 @@ struct TerminalGone : std::runtime_error {
 // byte, when destroyed; in between the terminal is raw (every key at once,
 // no echo, no signal or flow-control keys, no CR/NL translation) and its
 // cursor hidden. Restoring resets the colours and shows the cursor. While a
-// guard lives, termination and crash signals restore the terminal with
-// async-signal-safe calls and then take their default action. One guard at
-// a time; neither copied nor moved.
+// guard lives, SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals
+// restore the terminal with async-signal-safe calls and then take their
+// default action. One guard at a time; neither copied nor moved.
 class TerminalGuard {
 public:
     // in_fd must be a terminal; throws std::runtime_error otherwise.
@@ -34,30 +34,47 @@ public:
     ~TerminalGuard();
     TerminalGuard(const TerminalGuard&) = delete;
     TerminalGuard& operator=(const TerminalGuard&) = delete;
-
-    // Stops the restore from writing anything (the terminal is gone).
-    static void terminal_gone();
 };
 
-// Keys from a terminal file descriptor, decoded from the bytes it sends; a
-// lone Esc is told from the start of a sequence by a short wait for the
-// rest. Frames are written with one write loop that retries partial writes
-// and interrupted calls.
+// Keys from a terminal file descriptor, decoded from the bytes it sends (a
+// lone Esc is told from the start of a sequence by a short wait, only while
+// a sequence is pending); frames written with one write loop that retries
+// partial writes and interrupted calls. It also watches the window size
+// (SIGWINCH) and job control (SIGTSTP, SIGCONT): a window smaller than 80
+// by 25 shows a notice instead of the screen and holds the keys until it is
+// large enough; a stop from outside gives the terminal back first; after
+// either, the whole screen is painted again through the repaint callback.
+// Needs a live TerminalGuard on the same descriptors.
 class PosixTerminal : public KeySource, public TerminalOutput {
 public:
     PosixTerminal(int in_fd, int out_fd);
+    ~PosixTerminal() override;
+    PosixTerminal(const PosixTerminal&) = delete;
+    PosixTerminal& operator=(const PosixTerminal&) = delete;
+
     std::optional<KeyCode> next_key(bool wait) override;
+    // Sends a frame; while the window is too small nothing is sent.
     void write(std::string_view bytes) override;
+    // Called to paint the whole screen again (after a resize or a resume).
+    void set_repaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
+    bool too_small() const { return too_small_; }
 
 private:
-    // Waits up to timeout_ms (-1: without limit) for input; true when some
-    // is there to read.
+    // Waits up to timeout_ms (-1: without limit) for input, handling the
+    // signals that arrive meanwhile; true when input is there to read.
     bool wait_for_input(int timeout_ms);
     void read_more();
+    void handle_signals();
+    void check_size();
+    void suspend();
+    void resume();
 
     int in_fd_;
     int out_fd_;
     std::string pending_;
+    std::size_t consumed_ = 0;
+    bool too_small_ = false;
+    std::function<void()> repaint_;
 };
 
 }  // namespace tax90
