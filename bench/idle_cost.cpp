@@ -1,0 +1,114 @@
+// What the program costs while it waits for a key: CPU ticks and context
+// switches of the process over 2 seconds at the disclaimer.
+//
+// Run: build with -DTAX90_BENCH=ON, then `<build>/bench/bench_idle_cost`
+// (or `cmake --build <build> --target bench`). An optional argument names
+// another tax90 binary. Target: 0 ticks and at most 1 wake-up; the exit
+// status is 1 when the target is missed, 2 when the run failed.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/screen.hpp"
+#include "support/pty_harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tax90::test::PtyProgram;
+
+constexpr auto IDLE_SPELL = 2s;
+
+struct ProcessCost {
+    long long ticks = 0;  // utime + stime, in clock ticks
+    long long voluntary = 0;
+    long long involuntary = 0;
+};
+
+bool read_cost(pid_t pid, ProcessCost& cost) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/";
+    std::ifstream stat(dir + "stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    // The command name in parentheses may hold spaces: count fields after
+    // its closing parenthesis, where field 3 (the state) begins.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    long long utime = 0;
+    long long stime = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14) utime = std::stoll(field);
+        if (n == 15) stime = std::stoll(field);
+    }
+    cost.ticks = utime + stime;
+
+    std::ifstream status(dir + "status");
+    bool have_voluntary = false;
+    bool have_involuntary = false;
+    while (std::getline(status, line)) {
+        std::istringstream words(line);
+        std::string key;
+        long long value = 0;
+        words >> key >> value;
+        if (key == "voluntary_ctxt_switches:") {
+            cost.voluntary = value;
+            have_voluntary = true;
+        } else if (key == "nonvoluntary_ctxt_switches:") {
+            cost.involuntary = value;
+            have_involuntary = true;
+        }
+    }
+    return have_voluntary && have_involuntary;
+}
+
+// The disclaimer's last text and the frame's last cell are on the screen
+// and the cursor is hidden: the program has drawn it all and waits.
+bool disclaimer_shown(const PtyProgram& p) {
+    return p.row_text(20, 20, 25) == "Press any key to continue" && p.char_at(23, 79) == tax90::CP437_UNICODE[219] &&
+           !p.cursor_visible();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string program = argc > 1 ? argv[1] : TAX90_PROGRAM;
+    try {
+        PtyProgram tax90{program};
+        if (!tax90.wait_until(disclaimer_shown, 10s)) {
+            std::fprintf(stderr, "idle_cost: the disclaimer did not appear within 10 s\n%s", tax90.screen_text().c_str());
+            return 2;
+        }
+        ProcessCost before;
+        ProcessCost after;
+        if (!read_cost(tax90.pid(), before)) {
+            std::fprintf(stderr, "idle_cost: cannot read /proc for pid %d\n", static_cast<int>(tax90.pid()));
+            return 2;
+        }
+        const std::size_t bytes_before = tax90.bytes_received();
+        tax90.read_for(IDLE_SPELL);
+        if (!read_cost(tax90.pid(), after)) {
+            std::fprintf(stderr, "idle_cost: the program ended while idle\n");
+            return 2;
+        }
+        const long long ticks = after.ticks - before.ticks;
+        const long long voluntary = after.voluntary - before.voluntary;
+        const long long involuntary = after.involuntary - before.involuntary;
+        std::printf("idle_cost: %lld s at the disclaimer\n", static_cast<long long>(IDLE_SPELL.count()));
+        std::printf("  cpu ticks (utime+stime)     %lld   (target 0)\n", ticks);
+        std::printf("  voluntary context switches  %lld\n", voluntary);
+        std::printf("  involuntary                 %lld\n", involuntary);
+        std::printf("  wake-ups in all             %lld   (target at most 1)\n", voluntary + involuntary);
+        std::printf("  bytes written while idle    %zu\n", tax90.bytes_received() - bytes_before);
+        tax90.signal(SIGTERM);
+        tax90.wait_exit(5s);
+        return ticks == 0 && voluntary + involuntary <= 1 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "idle_cost: %s\n", e.what());
+        return 2;
+    }
+}
