@@ -72,7 +72,12 @@ void Console::stop_on_fault(const Fault& fault) {
     auto write = [this](std::string_view text) {
         for (char c : text) screen_.write_char(static_cast<std::uint8_t>(c));
     };
-    auto number_text = [](int n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -static_cast<long long>(n) : n) + " "; };
+    auto number_text = [](int n) {
+        std::string text(1, n < 0 ? '-' : ' ');
+        text += std::to_string(n < 0 ? -static_cast<long long>(n) : n);
+        text += ' ';
+        return text;
+    };
     write("Error");
     write(number_text(fault.number));
     write(" at pgm-ctr:");
