@@ -47,11 +47,19 @@ std::string number_text(double value) {
     std::string fraction = digits.substr(point);
     fraction.erase(fraction.find_last_not_of('0') + 1);
     result += digits.substr(0, point);
-    if (!fraction.empty()) result += "." + fraction;
+    if (!fraction.empty()) {
+        result += '.';
+        result += fraction;
+    }
     return result;
 }
 
-std::string overflow_form(double value) { return "%" + number_text(value) + " "; }
+std::string overflow_form(double value) {
+    std::string text = "%";
+    text += number_text(value);
+    text += ' ';
+    return text;
+}
 
 }  // namespace
 
