@@ -5,6 +5,8 @@
 
 #include <array>
 #include <csignal>
+#include <cstdio>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -110,6 +112,12 @@ ExpectedScreen introduction_screen() {
     return screen;
 }
 
+std::string code_point(char32_t ch) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(ch));
+    return text;
+}
+
 // Empty when the terminal shows the expected screen; otherwise the first
 // few differing cells and the whole screen. A blank shows only its
 // background, so its foreground is not compared.
@@ -122,7 +130,7 @@ std::string differences(const PtyProgram& p, const ExpectedScreen& want, int lim
             const bool blank = e.ch == U' ';
             std::string what;
             if (p.char_at(row, column) != e.ch)
-                what += " character U+" + std::to_string(p.char_at(row, column)) + " (want U+" + std::to_string(e.ch) + ")";
+                what += " character " + code_point(p.char_at(row, column)) + " (want " + code_point(e.ch) + ")";
             if (p.background(row, column) != 0) what += " background " + std::to_string(p.background(row, column));
             if (!blank && p.foreground(row, column) != e.foreground)
                 what += " foreground " + std::to_string(p.foreground(row, column)) + " (want " + std::to_string(e.foreground) + ")";
@@ -170,6 +178,7 @@ struct StartKey {
     const char* name;
     std::string_view bytes;
 };
+void PrintTo(const StartKey& key, std::ostream* os) { *os << key.name; }
 
 class AnyKeyAtTheDisclaimer : public StartScreens, public ::testing::WithParamInterface<StartKey> {};
 
