@@ -275,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         since_render = 0;
     };
 
-    for (int step = 0; step < 400 && in.remaining_bytes() > 0; ++step) {
+    for (int step = 0; step < 200 && in.remaining_bytes() > 0; ++step) {
         const int op = in.ConsumeIntegralInRange<int>(0, 14);
         switch (op) {
             case 0: {

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -437,6 +438,22 @@ termios PtyProgram::settings_now() const {
     termios now{};
     if (::tcgetattr(master_, &now) != 0) throw std::runtime_error(errno_text("tcgetattr on the pty master"));
     return now;
+}
+
+void PtyProgram::resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (::ioctl(master_, TIOCSWINSZ, &size) != 0) throw std::runtime_error(errno_text("TIOCSWINSZ"));
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vt_, rows, columns);
+}
+
+void PtyProgram::hang_up() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+    output_ended_ = true;
 }
 
 }  // namespace tax90::test

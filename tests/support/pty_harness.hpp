@@ -97,6 +97,12 @@ public:
     ExitStatus wait_exit(Clock::duration timeout);
     // Sends a signal to the program; false when it has already been reaped.
     bool signal(int sig);
+    // Changes the window size as a terminal does (TIOCSWINSZ, which makes
+    // the kernel send SIGWINCH to the program), the emulated screen too.
+    void resize(int rows, int columns);
+    // Closes the terminal's side of the pty, as when a terminal window is
+    // closed: the program sees a hang-up. No output is read afterwards.
+    void hang_up();
 
     pid_t pid() const { return pid_; }
     bool reaped() const { return reaped_; }
