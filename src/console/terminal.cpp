@@ -237,14 +237,18 @@ void PosixTerminal::handle_signals() {
     }
 }
 
-bool PosixTerminal::wait_for_input(int timeout_ms) {
+PosixTerminal::Wake PosixTerminal::wait_for_input(int timeout_ms) {
     std::array<pollfd, 2> fds{pollfd{in_fd_, POLLIN, 0}, pollfd{restore_state.signal_pipe[0], POLLIN, 0}};
     for (;;) {
         const int n = ::poll(fds.data(), fds.size(), timeout_ms);
-        if (n < 0 && errno != EINTR) return true;  // let the read tell what is wrong
-        if (fds[1].revents != 0) handle_signals();
-        if (n > 0 && fds[0].revents != 0) return true;  // readable, or hung up: the read tells
-        if (n == 0) return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Wake::input;  // let the read tell what is wrong
+        if (n == 0) return Wake::timeout;
+        if (fds[1].revents != 0) {
+            handle_signals();
+            return Wake::signal;
+        }
+        return Wake::input;  // readable, or hung up: the read tells
     }
 }
 
@@ -272,19 +276,20 @@ std::optional<KeyCode> PosixTerminal::next_key(bool wait) {
             DecodedKey decoded = decode_key(bytes, true);
             if (decoded.status == DecodedKey::Status::need_more) {
                 // The rest of a sequence, or a lone Esc: wait briefly, only now.
-                if (wait_for_input(ESCAPE_WAIT_MS)) {
-                    read_more();
-                    continue;
-                }
-                if (too_small_) continue;
+                const Wake wake = wait_for_input(ESCAPE_WAIT_MS);
+                if (wake == Wake::input) read_more();
+                if (wake != Wake::timeout) continue;
                 decoded = decode_key(bytes, false);
             }
             consumed_ += decoded.length;
             if (decoded.status == DecodedKey::Status::key) return decoded.key;
             continue;
         }
-        if (!wait_for_input(wait ? -1 : 0)) return std::nullopt;
-        read_more();
+        // A signal (a resize, a resume) may have made held keys deliverable:
+        // look at the buffer again before waiting any longer.
+        const Wake wake = wait_for_input(wait ? -1 : 0);
+        if (wake == Wake::timeout) return std::nullopt;
+        if (wake == Wake::input) read_more();
     }
 }
 

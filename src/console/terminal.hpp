@@ -60,9 +60,10 @@ public:
     bool too_small() const { return too_small_; }
 
 private:
-    // Waits up to timeout_ms (-1: without limit) for input, handling the
-    // signals that arrive meanwhile; true when input is there to read.
-    bool wait_for_input(int timeout_ms);
+    // Waits up to timeout_ms (-1: without limit) for input or a signal;
+    // the signals that arrived are handled before it returns.
+    enum class Wake { input, timeout, signal };
+    Wake wait_for_input(int timeout_ms);
     void read_more();
     void handle_signals();
     void check_size();

@@ -164,6 +164,9 @@ PtyProgram::PtyProgram(const std::string& program, PtyOptions options) : rows_(o
     for (std::string& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
 
+    // With job control the session leader reports the program's pid here.
+    int pid_pipe[2] = {-1, -1};
+    if (options.job_control && ::pipe2(pid_pipe, O_CLOEXEC) != 0) throw std::runtime_error(errno_text("pipe2"));
     // The child reports a failed exec through this pipe; a successful exec
     // closes it.
     int exec_pipe[2];
@@ -191,13 +194,60 @@ PtyProgram::PtyProgram(const std::string& program, PtyOptions options) : rows_(o
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (::login_tty(slave) == 0) ::execve(argv[0], argv.data(), envp.data());
+        if (::login_tty(slave) != 0) {
+            const int error = errno;
+            [[maybe_unused]] const ssize_t n = ::write(exec_pipe[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        if (options.job_control) {
+            const pid_t program = ::fork();
+            if (program > 0) {
+                // The session leader: hand the terminal to the program's
+                // group, tell the harness its pid, and wait as a shell does,
+                // ending as the program ends.
+                ::close(exec_pipe[1]);
+                ::setpgid(program, program);
+                [[maybe_unused]] const ssize_t n = ::write(pid_pipe[1], &program, sizeof program);
+                int status = 0;
+                for (;;) {
+                    const pid_t r = ::waitpid(program, &status, WUNTRACED);
+                    if (r < 0 && errno == EINTR) continue;
+                    if (r < 0) ::_exit(126);
+                    if (WIFSTOPPED(status)) continue;
+                    break;
+                }
+                if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+                ::signal(WTERMSIG(status), SIG_DFL);
+                ::kill(::getpid(), WTERMSIG(status));
+                ::_exit(128 + WTERMSIG(status));
+            }
+            if (program == 0) {
+                ::setpgid(0, 0);
+                // Taking the foreground from the background needs SIGTTOU
+                // out of the way for the moment.
+                ::signal(SIGTTOU, SIG_IGN);
+                ::tcsetpgrp(0, ::getpid());
+                ::signal(SIGTTOU, SIG_DFL);
+            }
+        }
+        ::execve(argv[0], argv.data(), envp.data());
         const int error = errno;
         [[maybe_unused]] const ssize_t n = ::write(exec_pipe[1], &error, sizeof error);
         ::_exit(127);
     }
     ::close(slave);
     ::close(exec_pipe[1]);
+    program_pid_ = pid_;
+    if (options.job_control) {
+        ::close(pid_pipe[1]);
+        pid_t program = -1;
+        ssize_t n;
+        do {
+            n = ::read(pid_pipe[0], &program, sizeof program);
+        } while (n < 0 && errno == EINTR);
+        ::close(pid_pipe[0]);
+        if (n == sizeof program) program_pid_ = program;
+    }
     int child_error = 0;
     ssize_t got;
     do {
@@ -227,6 +277,7 @@ PtyProgram::PtyProgram(const std::string& program, PtyOptions options) : rows_(o
 
 PtyProgram::~PtyProgram() {
     if (!reaped_) {
+        if (program_pid_ != pid_) ::kill(program_pid_, SIGKILL);
         ::kill(pid_, SIGKILL);
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
@@ -333,7 +384,7 @@ ExitStatus PtyProgram::wait_exit(Clock::duration timeout) {
 
 bool PtyProgram::signal(int sig) {
     if (reaped_) return false;
-    return ::kill(pid_, sig) == 0;
+    return ::kill(program_pid_, sig) == 0;
 }
 
 void PtyProgram::send(std::string_view bytes) {

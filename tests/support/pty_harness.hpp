@@ -58,6 +58,12 @@ struct PtyOptions {
     std::string term = "xterm-256color";  // TERM for the program
     int rows = 25;
     int columns = 80;
+    // Start the program as a job-control shell would: in a process group of
+    // its own, the terminal's foreground group, below a session leader that
+    // waits for it (and reports its end as its own). Only then does a
+    // SIGTSTP stop it: a session leader's group is orphaned, and the kernel
+    // discards stop signals sent to orphaned groups.
+    bool job_control = false;
 };
 
 // One run of a program on a pty. The pty is opened and its settings taken
@@ -104,7 +110,11 @@ public:
     // closed: the program sees a hang-up. No output is read afterwards.
     void hang_up();
 
+    // The child the harness waits for; with job_control the session
+    // leader, otherwise the program itself.
     pid_t pid() const { return pid_; }
+    // The program's own process, to which signal() sends.
+    pid_t program_pid() const { return program_pid_; }
     bool reaped() const { return reaped_; }
     // True once the pty has reported EOF or EIO: every writer has gone.
     bool output_ended() const { return output_ended_; }
@@ -162,6 +172,7 @@ private:
     int master_ = -1;
     int pidfd_ = -1;
     pid_t pid_ = -1;
+    pid_t program_pid_ = -1;
     bool reaped_ = false;
     bool output_ended_ = false;
     ExitStatus status_;

@@ -1,0 +1,258 @@
+// The real program as a terminal program: every way it can end gives the
+// terminal back as it was, job control and resizes repaint the screen, a
+// hang-up ends it, and typed-ahead or pasted keys all arrive in order.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/pty_harness.hpp"
+
+namespace tax90::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto WAIT = 10s;
+
+PtyProgram::ScreenCondition shows(int row, int column, std::string text) {
+    return [row, column, text](const PtyProgram& p) { return p.row_text(row, column, static_cast<int>(text.size())) == text; };
+}
+
+void to_worksheet(PtyProgram& p) {
+    ASSERT_TRUE(p.wait_until(shows(10, 30, "DISCLAIMER"), WAIT)) << p.screen_text();
+    p.send(" ");
+    ASSERT_TRUE(p.wait_until(shows(1, 4, "90KOVRIN Version 1.0"), WAIT)) << p.screen_text();
+    p.send(" ");
+    ASSERT_TRUE(p.wait_until(shows(1, 25, "1990 INCOME TAX "), WAIT)) << p.screen_text();
+}
+
+// The state letter of /proc/PID/stat: R, S, T (stopped), ...
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+bool wait_for_state(pid_t pid, char state, std::chrono::steady_clock::duration timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (process_state(pid) == state) return true;
+        ::usleep(2000);
+    }
+    return false;
+}
+
+struct EndPath {
+    const char* name;
+    std::string keys;  // sent at the worksheet's filing-status field
+    int signal;        // sent instead of keys when not 0
+    bool by_signal;    // the program ends by that signal
+    const char* left_on_screen;  // at row 2, column 30; empty: not checked
+};
+
+class EndPaths : public testing::TestWithParam<EndPath> {};
+
+TEST_P(EndPaths, TerminalGivenBackAsItWas) {
+    const EndPath& path = GetParam();
+    PtyProgram p(TAX90_PROGRAM);
+    to_worksheet(p);
+    if (path.signal != 0)
+        p.signal(path.signal);
+    else
+        p.send(path.keys);
+    const ExitStatus status = p.wait_exit(WAIT);
+    ASSERT_FALSE(status.timed_out) << p.screen_text();
+    if (path.by_signal) {
+        EXPECT_TRUE(status.signalled) << status.describe();
+        EXPECT_EQ(status.signal, path.signal) << "the parent sees why it ended";
+    } else {
+        EXPECT_TRUE(status.exited) << status.describe();
+        EXPECT_EQ(status.code, 0);
+    }
+    EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "");
+    EXPECT_TRUE(p.cursor_visible());
+    EXPECT_TRUE(p.pen_is_reset()) << "colours reset at the end";
+    if (std::string(path.left_on_screen).size() > 0) {
+        EXPECT_EQ(p.row_text(2, 30, 5), path.left_on_screen) << p.screen_text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifecycle, EndPaths,
+    testing::Values(EndPath{"q_at_filing_status", "q\r", 0, false, "? q  "},
+                    EndPath{"f9_at_filing_status", "\x1b[20~", 0, false, "? Q  "},
+                    EndPath{"f9_at_dependents", "S\r\x1b[20~", 0, false, "? S  "},
+                    EndPath{"q_at_the_prompt", "S\r1\r2\r3\rQ", 0, false, "? S  "},
+                    EndPath{"n_at_try_again", "S\r1\r2\r3\rR0\r0\r0\r0\r0\r0\r0\rn", 0, false, "     "},
+                    EndPath{"fault_report", "S\r1E38\r", 0, false, "? S  "},
+                    EndPath{"sigterm", "", SIGTERM, true, "?    "}, EndPath{"sighup", "", SIGHUP, true, ""},
+                    EndPath{"sigint", "", SIGINT, true, ""}, EndPath{"sigquit", "", SIGQUIT, true, ""},
+                    EndPath{"sigsegv", "", SIGSEGV, true, ""}, EndPath{"sigabrt", "", SIGABRT, true, ""}),
+    [](const testing::TestParamInfo<EndPath>& info) { return std::string(info.param.name); });
+
+TEST(Lifecycle, FaultReportStaysOnTheScreen) {
+    PtyProgram p(TAX90_PROGRAM);
+    to_worksheet(p);
+    p.send("S\r1E38\r");
+    ASSERT_TRUE(p.wait_exit(WAIT).exited);
+    EXPECT_EQ(p.row_text(5, 1, 26), "Error 6  at pgm-ctr: 104  ");
+    EXPECT_EQ(p.foreground(5, 1), 7);
+    EXPECT_EQ(p.cursor_row(), 5) << "the cursor is shown where the report ended";
+}
+
+TEST(Lifecycle, CtrlCAndCtrlZAreKeysNotSignals) {
+    PtyProgram p(TAX90_PROGRAM);
+    to_worksheet(p);
+    p.send("\x03\x1a\x1c" "S\r");
+    ASSERT_TRUE(p.wait_until(shows(3, 30, "? "), WAIT)) << p.screen_text();
+    EXPECT_EQ(p.row_text(2, 30, 5), "? S  ") << "ignored by the entry, nothing echoed";
+    EXPECT_FALSE(p.reaped());
+}
+
+TEST(Lifecycle, StopFromOutsideGivesTheTerminalBackAndContinueRepaints) {
+    PtyOptions options;
+    options.job_control = true;
+    PtyProgram p(TAX90_PROGRAM, options);
+    to_worksheet(p);
+    p.send("S\r");
+    ASSERT_TRUE(p.wait_until(shows(3, 30, "? "), WAIT));
+    const termios raw = p.settings_now();
+    p.signal(SIGTSTP);
+    ASSERT_TRUE(wait_for_state(p.program_pid(), 'T', WAIT)) << "stopped";
+    EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "") << "given back while stopped";
+    p.read_for(50ms);
+    EXPECT_TRUE(p.cursor_visible());
+    const std::size_t before = p.bytes_received();
+    p.signal(SIGCONT);
+    ASSERT_TRUE(p.wait_until([&](const PtyProgram& q) { return q.bytes_received() > before + 1500 && q.cursor_visible(); }, WAIT))
+        << "the whole screen painted again";
+    EXPECT_EQ(termios_differences(raw, p.settings_now()), "") << "raw again";
+    p.send("2\r");
+    ASSERT_TRUE(p.wait_until(shows(4, 30, "? "), WAIT)) << p.screen_text();
+    EXPECT_EQ(p.row_text(3, 30, 3), "? 2");
+    EXPECT_EQ(p.row_text(1, 25, 16), "1990 INCOME TAX ");
+}
+
+TEST(Lifecycle, SmallWindowShowsANoticeHoldsTheKeysAndRepaints) {
+    PtyProgram p(TAX90_PROGRAM);
+    to_worksheet(p);
+    p.send("S\r2\r");
+    ASSERT_TRUE(p.wait_until(shows(4, 30, "? "), WAIT));
+    p.resize(20, 60);
+    ASSERT_TRUE(p.wait_until([](const PtyProgram& q) { return q.screen_text().find("at least 80 columns by 25 rows") != std::string::npos; }, WAIT))
+        << p.screen_text();
+    EXPECT_NE(p.screen_text().find("60 columns by 20 rows"), std::string::npos) << p.screen_text();
+    p.send("300");  // typed while the window is too small
+    p.read_for(100ms);
+    EXPECT_EQ(p.screen_text().find("? 300"), std::string::npos) << "held, not echoed over the notice";
+    p.resize(25, 80);
+    ASSERT_TRUE(p.wait_until(shows(4, 30, "? 300"), WAIT)) << p.screen_text();
+    EXPECT_EQ(p.row_text(1, 25, 16), "1990 INCOME TAX ");
+    EXPECT_EQ(p.row_text(3, 30, 3), "? 2");
+    p.send("00\r0\r");
+    ASSERT_TRUE(p.wait_until(shows(10, 2, "(R)egular or (A)mended"), WAIT)) << p.screen_text();
+    EXPECT_EQ(p.row_text(6, 30, 8), " $26,750") << "the answer 30000 arrived whole";
+}
+
+TEST(Lifecycle, StartsHeldInASmallWindow) {
+    PtyOptions options;
+    options.rows = 24;
+    options.columns = 80;
+    PtyProgram p(TAX90_PROGRAM, options);
+    ASSERT_TRUE(p.wait_until([](const PtyProgram& q) { return q.screen_text().find("80 columns by 24 rows") != std::string::npos; }, WAIT))
+        << p.screen_text();
+    p.resize(30, 100);
+    ASSERT_TRUE(p.wait_until(shows(10, 30, "DISCLAIMER"), WAIT)) << p.screen_text();
+    EXPECT_EQ(p.row_text(2, 1, 1), "\u2588") << "drawn at the top left of a larger window";
+    EXPECT_EQ(p.row_text(2, 81, 20), std::string(20, ' '));
+}
+
+TEST(Lifecycle, HangUpEndsTheProgram) {
+    PtyProgram p(TAX90_PROGRAM);
+    to_worksheet(p);
+    const auto start = std::chrono::steady_clock::now();
+    p.hang_up();
+    const ExitStatus status = p.wait_exit(WAIT);
+    ASSERT_FALSE(status.timed_out) << "still running after the terminal went away";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+TEST(Lifecycle, PasteOfTenThousandCharactersArrivesInOrder) {
+    PtyProgram p(TAX90_PROGRAM);
+    to_worksheet(p);
+    std::string paste = "S\r2\r30000\r0\rR100\r13.5\r10000\r0\r0\r5000\r1000\r500\r";
+    paste += std::string(10000 - paste.size() - 1, '7');  // the pause answer
+    paste += "\r";
+    ASSERT_EQ(paste.size(), 10000U);
+    p.send(paste);
+    ASSERT_TRUE(p.wait_until(shows(23, 22, "Would you like to try another (Y or N)"), WAIT)) << p.screen_text();
+    EXPECT_EQ(p.row_text(13, 70, 8), "  $3,282") << "every field got its own answer";
+    // The pause answer holds 255 characters: row 17 from column 72, rows 18
+    // to 20, and 6 cells of row 21.
+    EXPECT_EQ(p.row_text(17, 70, 11), "? 777777777");
+    for (int row = 18; row <= 20; ++row) EXPECT_EQ(p.row_text(row), std::string(80, '7')) << row;
+    EXPECT_EQ(p.row_text(21, 1, 7), "777777 ");
+}
+
+TEST(Lifecycle, SplitEscapeSequenceIsStillOneKey) {
+    PtyProgram p(TAX90_PROGRAM);
+    to_worksheet(p);
+    p.send("S\r");
+    ASSERT_TRUE(p.wait_until(shows(3, 30, "? "), WAIT));
+    p.send("\x1b[2");
+    p.read_for(20ms);
+    p.send("0~");  // F9 in two reads
+    const ExitStatus status = p.wait_exit(WAIT);
+    EXPECT_TRUE(status.exited) << status.describe();
+    EXPECT_EQ(p.row_text(3, 30, 5), "? -1 ");
+}
+
+TEST(Lifecycle, RefusesAnythingButATerminal) {
+    {
+        PtyOptions options;
+        options.term = "dumb";
+        PtyProgram p(TAX90_PROGRAM, options);
+        const ExitStatus status = p.wait_exit(WAIT);
+        EXPECT_TRUE(status.exited);
+        EXPECT_EQ(status.code, 1);
+        EXPECT_EQ(p.output().find('\x1b'), std::string::npos) << "nothing sent to the terminal but the message";
+        EXPECT_NE(p.output().find("tax90: "), std::string::npos);
+        EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "");
+    }
+    {
+        int err[2];
+        ASSERT_EQ(::pipe(err), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(err[1], 2);
+            ::execl(TAX90_PROGRAM, TAX90_PROGRAM, nullptr);
+            ::_exit(127);
+        }
+        ::close(err[1]);
+        std::string message;
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<std::size_t>(n));
+        ::close(err[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_EQ(message.rfind("tax90: ", 0), 0U) << message;
+    }
+}
+
+}  // namespace
+}  // namespace tax90::test
