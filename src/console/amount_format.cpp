@@ -23,8 +23,7 @@ std::string number_text(double value) {
     // glibc's printf writes the exact binary value rounded to the digits
     // asked for, so the 16 digits are those of the single itself.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", SIGNIFICANT_DIGITS - 1,
-                  std::fabs(value));
+    std::snprintf(buffer, sizeof buffer, "%.*e", SIGNIFICANT_DIGITS - 1, std::fabs(value));
     const std::string text = buffer;
     std::string digits = text.substr(0, 1) + text.substr(2, SIGNIFICANT_DIGITS - 1);
     const int exponent = std::atoi(text.c_str() + text.find('e') + 1);

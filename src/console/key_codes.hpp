@@ -23,10 +23,10 @@ inline constexpr KeyCode KEY_ESC = 27;
 
 // PC extended key codes.
 inline constexpr int PC_SHIFT_TAB = 15;
-inline constexpr int PC_F1 = 59;           // F1-F10: 59-68
-inline constexpr int PC_SHIFT_F1 = 84;     // 84-93
-inline constexpr int PC_CTRL_F1 = 94;      // 94-103
-inline constexpr int PC_ALT_F1 = 104;      // 104-113
+inline constexpr int PC_F1 = 59;        // F1-F10: 59-68
+inline constexpr int PC_SHIFT_F1 = 84;  // 84-93
+inline constexpr int PC_CTRL_F1 = 94;   // 94-103
+inline constexpr int PC_ALT_F1 = 104;   // 104-113
 inline constexpr int PC_HOME = 71;
 inline constexpr int PC_UP = 72;
 inline constexpr int PC_PAGE_UP = 73;

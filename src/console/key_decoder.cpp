@@ -33,8 +33,28 @@ unsigned byte_at(std::string_view bytes, std::size_t i) { return static_cast<uns
 
 // The keys without a character that the sequences name.
 enum class Named : std::uint8_t {
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-    up, down, left, right, home, end, page_up, page_down, insert, del,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    page_up,
+    page_down,
+    insert,
+    del,
     back_tab,
 };
 
@@ -68,7 +88,10 @@ constexpr std::array<PcCodes, 23> PC_CODES = {{
 // The PC reports one modifier: Alt over Ctrl over Shift.
 std::optional<KeyCode> named_key(Named named, unsigned mods) {
     const PcCodes& codes = PC_CODES[static_cast<std::size_t>(named)];
-    const int code = (mods & MOD_ALT) ? codes.alt : (mods & MOD_CTRL) ? codes.ctrl : (mods & MOD_SHIFT) ? codes.shift : codes.plain;
+    const int code = (mods & MOD_ALT)     ? codes.alt
+                     : (mods & MOD_CTRL)  ? codes.ctrl
+                     : (mods & MOD_SHIFT) ? codes.shift
+                                          : codes.plain;
     if (code == 0) return std::nullopt;
     return extended_key(code);
 }
@@ -101,10 +124,14 @@ int alt_code(KeyCode key) {
 // A single byte below 128 other than ESC.
 KeyCode plain_key(unsigned byte) {
     switch (byte) {
-    case 0: return extended_key(3);  // Ctrl+Space or Ctrl+2: the PC's NUL key
-    case 10: return KEY_ENTER;       // LF, from a terminal that still maps CR to LF; Ctrl+Enter is lost
-    case 127: return KEY_BACKSPACE;  // what most terminals send for Backspace
-    default: return static_cast<KeyCode>(byte);
+    case 0:
+        return extended_key(3);  // Ctrl+Space or Ctrl+2: the PC's NUL key
+    case 10:
+        return KEY_ENTER;  // LF, from a terminal that still maps CR to LF; Ctrl+Enter is lost
+    case 127:
+        return KEY_BACKSPACE;  // what most terminals send for Backspace
+    default:
+        return static_cast<KeyCode>(byte);
     }
 }
 
@@ -189,9 +216,7 @@ Sequence scan_sequence(std::string_view bytes) {
     const auto complete = [&](std::size_t final_at) {
         return Sequence{Sequence::State::complete, final_at + 1, csi, bytes.substr(2, final_at - 2), bytes[final_at]};
     };
-    const auto stopped = [&](Sequence::State state, std::size_t length) {
-        return Sequence{state, length, csi, {}, 0};
-    };
+    const auto stopped = [&](Sequence::State state, std::size_t length) { return Sequence{state, length, csi, {}, 0}; };
     if (csi && bytes.size() > 2) {
         // The Linux console's F1-F5 are ESC [ [ A-E, where the second '['
         // would end an ordinary CSI; the parameters read "[".
@@ -284,11 +309,16 @@ constexpr std::array<NumberKey, 28> NUMBER_KEYS = {{
 // The modifiers rxvt puts in the final byte of a numbered key.
 std::optional<unsigned> number_final_mods(char final_byte) {
     switch (final_byte) {
-    case '~': return 0;
-    case '^': return MOD_CTRL;
-    case '$': return MOD_SHIFT;
-    case '@': return MOD_CTRL | MOD_SHIFT;
-    default: return std::nullopt;
+    case '~':
+        return 0;
+    case '^':
+        return MOD_CTRL;
+    case '$':
+        return MOD_SHIFT;
+    case '@':
+        return MOD_CTRL | MOD_SHIFT;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -347,7 +377,8 @@ std::optional<KeyCode> csi_key(const Sequence& s, unsigned mods) {
     const std::optional<Parameters> p = parse_parameters(s.parameters);
     if (!p) return std::nullopt;
     if (const std::optional<unsigned> final_mods = number_final_mods(s.final_byte)) {
-        const auto it = std::find_if(NUMBER_KEYS.begin(), NUMBER_KEYS.end(), [&](const NumberKey& k) { return k.number == p->values[0]; });
+        const auto it =
+            std::find_if(NUMBER_KEYS.begin(), NUMBER_KEYS.end(), [&](const NumberKey& k) { return k.number == p->values[0]; });
         if (it == NUMBER_KEYS.end()) return std::nullopt;
         return named_key(it->key, mods | it->mods | *final_mods | modifier_bits(p->values[1]));
     }
@@ -375,9 +406,7 @@ std::optional<KeyCode> ss3_key(const Sequence& s, unsigned mods) {
     return named_key(letter->key, mods | letter->mods);
 }
 
-std::optional<KeyCode> sequence_key(const Sequence& s, unsigned mods) {
-    return s.csi ? csi_key(s, mods) : ss3_key(s, mods);
-}
+std::optional<KeyCode> sequence_key(const Sequence& s, unsigned mods) { return s.csi ? csi_key(s, mods) : ss3_key(s, mods); }
 
 // bytes starts with ESC [ or ESC O.
 DecodedKey decode_sequence(std::string_view bytes, bool more_may_follow) {

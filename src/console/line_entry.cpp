@@ -47,10 +47,25 @@ std::optional<Amount> read_radix(std::string_view text) {
     std::size_t i = 0;
     if (!text.empty()) {
         switch (text[0]) {
-            case 'H': case 'h': base = 16; i = 1; break;
-            case 'O': case 'o': case 'Q': case 'q': base = 8; i = 1; break;
-            case 'B': case 'b': base = 2; i = 1; break;
-            default: break;  // the character is the first octal digit
+        case 'H':
+        case 'h':
+            base = 16;
+            i = 1;
+            break;
+        case 'O':
+        case 'o':
+        case 'Q':
+        case 'q':
+            base = 8;
+            i = 1;
+            break;
+        case 'B':
+        case 'b':
+            base = 2;
+            i = 1;
+            break;
+        default:
+            break;  // the character is the first octal digit
         }
     }
     std::uint32_t value = 0;
@@ -66,8 +81,7 @@ std::optional<Amount> read_radix(std::string_view text) {
     }
     if (!any_digit) return std::nullopt;
     // The unsigned 16 bits read as a signed integer: &HFFFF is -1.
-    const auto signed_value = value < 32768 ? static_cast<int>(value)
-                                            : static_cast<int>(value) - 65536;
+    const auto signed_value = value < 32768 ? static_cast<int>(value) : static_cast<int>(value) - 65536;
     return static_cast<Amount>(signed_value);
 }
 
@@ -98,8 +112,7 @@ std::optional<Amount> read_decimal(std::string_view text) {
     }
 
     int exponent = 0;
-    if (i < text.size() &&
-        (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
         ++i;
         bool exponent_negative = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -120,16 +133,14 @@ std::optional<Amount> read_decimal(std::string_view text) {
     // not on the value's magnitude: 1E307 is no number while .1E307 is an
     // overflow.
     const int decimal_exponent = exponent - fraction_digits;
-    if (decimal_exponent < -MAX_DECIMAL_EXPONENT ||
-        decimal_exponent > MAX_DECIMAL_EXPONENT) {
+    if (decimal_exponent < -MAX_DECIMAL_EXPONENT || decimal_exponent > MAX_DECIMAL_EXPONENT) {
         return std::nullopt;
     }
 
     // strtof rounds the exact decimal value straight to single, ties to
     // even; going through double first would round twice and miss the
     // nearest single for decimals close to a halfway point.
-    const std::string exact = (negative ? "-" : "") + digits + "e" +
-                              std::to_string(decimal_exponent);
+    const std::string exact = (negative ? "-" : "") + digits + "e" + std::to_string(decimal_exponent);
     const float value = std::strtof(exact.c_str(), nullptr);
     if (std::isinf(value)) raise_fault(FAULT_OVERFLOW, LOCATION_INPUT_NUMBER);
     // Underflow is silent: strtof gives 0 (with the sign) or the nearest
@@ -143,8 +154,7 @@ Amount convert_number(std::string_view line) {
     const std::string_view rest = line.substr(skip_spaces(line));
     // A sign before the ampersand goes the decimal way and finds no digit,
     // so -&H10 is 0.
-    const auto value = !rest.empty() && rest[0] == '&' ? read_radix(rest.substr(1))
-                                                       : read_decimal(rest);
+    const auto value = !rest.empty() && rest[0] == '&' ? read_radix(rest.substr(1)) : read_decimal(rest);
     return value.value_or(0.0f);
 }
 

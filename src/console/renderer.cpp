@@ -73,7 +73,9 @@ void Renderer::move_to(std::string& out, int row, int column) {
             if (row < row_) rel += csi(row_ - row, 'A');
             const int from = (column == 1) ? 1 : column_;
             if (column > from) rel += csi(column - from, 'C');
-            if (column < from) rel += (from - column <= 3) ? std::string(static_cast<std::size_t>(from - column), '\b') : csi(from - column, 'D');
+            if (column < from)
+                rel +=
+                    (from - column <= 3) ? std::string(static_cast<std::size_t>(from - column), '\b') : csi(from - column, 'D');
         }
         if (rel.size() < best.size()) best = rel;
     }
@@ -159,8 +161,9 @@ std::string Renderer::render(const Screen& screen, bool cursor_visible) {
                 for (int c = column; c < next; ++c) {
                     const Cell& cell = now[static_cast<std::size_t>(c - 1)];
                     rewrite += cp437_utf8(cell.code).size();
-                    same_pen = same_pen && cell.colour.background == pen_.background &&
-                               (is_blank(cell.code) || (cell.colour.foreground == pen_.foreground && cell.colour.blink == pen_.blink));
+                    same_pen =
+                        same_pen && cell.colour.background == pen_.background &&
+                        (is_blank(cell.code) || (cell.colour.foreground == pen_.foreground && cell.colour.blink == pen_.blink));
                 }
                 if (!same_pen || rewrite > csi(next - column, 'C').size()) break;
                 while (column < next) {

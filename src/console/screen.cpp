@@ -8,8 +8,7 @@
 namespace tax90 {
 
 void Screen::locate(int row, int column) {
-    if (row < 1 || row > SCREEN_ROWS || column < 1 || column > SCREEN_COLUMNS)
-        raise_fault(FAULT_BAD_ARGUMENT, LOCATION_LOCATE);
+    if (row < 1 || row > SCREEN_ROWS || column < 1 || column > SCREEN_COLUMNS) raise_fault(FAULT_BAD_ARGUMENT, LOCATION_LOCATE);
     row_ = row;
     column_ = column;
 }
@@ -31,8 +30,7 @@ void Screen::clear_screen() {
 void Screen::put_text(std::string_view text) {
     if (text.empty()) return;
     // The fit test: a text of exactly 81 - column characters still fits.
-    if (column_ - 1 + static_cast<int>(std::min<std::size_t>(text.size(), 1000)) > SCREEN_COLUMNS)
-        line_advance();
+    if (column_ - 1 + static_cast<int>(std::min<std::size_t>(text.size(), 1000)) > SCREEN_COLUMNS) line_advance();
     for (char c : text) write_char(static_cast<std::uint8_t>(c));
 }
 
@@ -88,8 +86,7 @@ std::string Screen::row_text(int row) const {
 }
 
 std::string repeat_char(int count, int code) {
-    if (count < 0 || count > 32767 || code < 0 || code > 255)
-        raise_fault(FAULT_BAD_ARGUMENT, LOCATION_REPEAT_CHAR);
+    if (count < 0 || count > 32767 || code < 0 || code > 255) raise_fault(FAULT_BAD_ARGUMENT, LOCATION_REPEAT_CHAR);
     return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
 }
 

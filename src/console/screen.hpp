@@ -72,7 +72,9 @@ public:
     int column() const { return column_; }
     Colour colour() const { return colour_; }
     // Cell at row 1-25, column 1-80.
-    const Cell& cell(int row, int column) const { return cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]; }
+    const Cell& cell(int row, int column) const {
+        return cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+    }
     const ScreenCells& cells() const { return cells_; }
     // The codes of one row as text (1-25), for tests and diagnostics.
     std::string row_text(int row) const;

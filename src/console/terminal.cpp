@@ -155,7 +155,8 @@ TerminalGuard::~TerminalGuard() {
 
 PosixTerminal::PosixTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
     if (::pipe2(restore_state.signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create a pipe");
-    for (std::size_t i = 0; i < WATCHED_SIGNALS.size(); ++i) install(WATCHED_SIGNALS[i], on_watched_signal, SA_RESTART, &previous_watched[i]);
+    for (std::size_t i = 0; i < WATCHED_SIGNALS.size(); ++i)
+        install(WATCHED_SIGNALS[i], on_watched_signal, SA_RESTART, &previous_watched[i]);
     check_size();
 }
 

@@ -78,14 +78,17 @@ void print_amount(Console& console, int row, Amount amount) {
 // the line has always been summed in: with large amounts of opposite sign
 // another order gives another total.
 void show_balance(Console& console, Worksheet& worksheet) {
-    const double total = (static_cast<double>(worksheet.amended_line2b_estimated_payments) + static_cast<double>(worksheet.amended_line2a_overpayment)) +
+    const double total = (static_cast<double>(worksheet.amended_line2b_estimated_payments) +
+                          static_cast<double>(worksheet.amended_line2a_overpayment)) +
                          static_cast<double>(worksheet.amended_line2c_withholding);
     worksheet.amended_line2d_total = store_amount(total, LOCATION_AMENDED_LINE2D);
     write_texts(console, LINE2D_TEXTS);
     print_amount(console, LINE2D_ROW, worksheet.amended_line2d_total);
 
     write_texts(console, BALANCE_TEXTS);
-    Amount balance = store_amount(static_cast<double>(worksheet.amended_line1_tax) - static_cast<double>(worksheet.amended_line2d_total), LOCATION_UNPAID_BALANCE);
+    Amount balance =
+        store_amount(static_cast<double>(worksheet.amended_line1_tax) - static_cast<double>(worksheet.amended_line2d_total),
+                     LOCATION_UNPAID_BALANCE);
     // More paid than owed leaves nothing to pay, never a refund.
     if (balance < 0) balance = 0;
     worksheet.amended_unpaid_balance = balance;

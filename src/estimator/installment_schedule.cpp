@@ -106,7 +106,8 @@ bool chooses_table(const DateQuestion& question, Amount answer) {
 // answered at the last question). The quotient is worked out before any
 // row is touched, so a fault leaves the questions on the screen.
 void write_installments(Console& console, Worksheet& worksheet, const InstallmentTable& table, Amount divisor) {
-    const double quotient = checked_divide(static_cast<double>(worksheet.amended_unpaid_balance), static_cast<double>(divisor), LOCATION_INSTALLMENT);
+    const double quotient =
+        checked_divide(static_cast<double>(worksheet.amended_unpaid_balance), static_cast<double>(divisor), LOCATION_INSTALLMENT);
     Amount installment = store_amount(quotient, LOCATION_INSTALLMENT);
     // A negative answer at the last question would show a negative payment.
     if (installment < 0) installment = 0;

@@ -31,7 +31,8 @@ void lines_2_to_6(Console& console, Worksheet& w) {
     if (w.line2_itemized == 0 && recognised) print_amount(console, 5, 30, w.standard_deduction);
     // A line 2 of 0 or less takes the standard deduction on top of it.
     const double deduction = w.line2_itemized > 0 ? 0.0 : static_cast<double>(w.standard_deduction);
-    w.line3_after_deductions = store_amount((static_cast<double>(w.line1_gross_income) - w.line2_itemized) - deduction, LOCATION_LINE3);
+    w.line3_after_deductions =
+        store_amount((static_cast<double>(w.line1_gross_income) - w.line2_itemized) - deduction, LOCATION_LINE3);
     print_amount(console, 6, 30, w.line3_after_deductions);
     w.line5_taxable_income = store_amount(static_cast<double>(w.line3_after_deductions) - w.line4_exemptions, LOCATION_LINE5);
     print_amount(console, 7, 30, w.line4_exemptions);
@@ -69,7 +70,8 @@ WorksheetStep results_of(Console& console, Worksheet& w, WorksheetStep step) {
         return S::line12;
     }
     case S::line12:
-        w.line13a_total = store_amount((static_cast<double>(w.line11_se_tax) + w.line12_other_taxes) + w.line10_after_credits, LOCATION_LINE13A);
+        w.line13a_total = store_amount((static_cast<double>(w.line11_se_tax) + w.line12_other_taxes) + w.line10_after_credits,
+                                       LOCATION_LINE13A);
         print_amount(console, 3, 70, w.line13a_total);
         return S::line13b;
     case S::line13b:
@@ -79,7 +81,8 @@ WorksheetStep results_of(Console& console, Worksheet& w, WorksheetStep step) {
         print_amount(console, 6, 70, w.line14a_ninety_percent);
         return S::line14b;
     case S::line14b:
-        w.line14c_smaller = w.line14b_prior_year_tax < w.line14a_ninety_percent ? w.line14b_prior_year_tax : w.line14a_ninety_percent;
+        w.line14c_smaller =
+            w.line14b_prior_year_tax < w.line14a_ninety_percent ? w.line14b_prior_year_tax : w.line14a_ninety_percent;
         print_amount(console, 8, 70, w.line14c_smaller);
         return S::line15;
     case S::line15:
@@ -149,7 +152,8 @@ PassOutcome run_worksheet(Console& console, Worksheet& worksheet) {
             return ask_try_again(console);
         default: {
             const NumberField& field = number_field(step);
-            step = read_number_field(console, worksheet, field) == AnswerKind::back ? field.back_target : results_of(console, worksheet, step);
+            step = read_number_field(console, worksheet, field) == AnswerKind::back ? field.back_target
+                                                                                    : results_of(console, worksheet, step);
             break;
         }
         }

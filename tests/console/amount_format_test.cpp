@@ -54,8 +54,7 @@ TEST(FormatAmount, FitsTheFieldRightAligned) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(shown(row.value) + ": " + row.why);
-        EXPECT_EQ(format_amount(row.value),
-                  std::string(static_cast<std::size_t>(row.leading_spaces), ' ') + row.then);
+        EXPECT_EQ(format_amount(row.value), std::string(static_cast<std::size_t>(row.leading_spaces), ' ') + row.then);
     }
 }
 

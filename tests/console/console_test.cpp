@@ -101,7 +101,8 @@ TEST(LineEntry, EditingKeys) {
         {{'1', LEFT, '4'}, "4", "Left deletes like Backspace"},
         {{'1', '2', ESC, '5'}, "5", "Esc clears the line"},
         {{BS, ESC, '6'}, "6", "editing an empty line does nothing"},
-        {{'1', extended_key(PC_RIGHT), extended_key(PC_DELETE), extended_key(PC_HOME), KEY_TAB, 3, 200, '2'}, "12",
+        {{'1', extended_key(PC_RIGHT), extended_key(PC_DELETE), extended_key(PC_HOME), KEY_TAB, 3, 200, '2'},
+         "12",
          "Right, Delete, Home, Tab, Ctrl+C and codes above 126 are ignored"},
     };
     for (const Row& r : rows) {

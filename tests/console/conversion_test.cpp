@@ -69,8 +69,7 @@ const NumberRow NUMBER_ROWS[] = {
     {"1E-50", 0.0f, "too small for single becomes 0"},
     {"1E-45", 0x1p-149f, "rounds to the smallest denormal"},
     {"1E-306", 0.0f, "the lowest decimal exponent allowed, underflowing"},
-    {"340282356779733661E21", 0x1.fffffep127f,
-     "just below the halfway point above the largest single"},
+    {"340282356779733661E21", 0x1.fffffep127f, "just below the halfway point above the largest single"},
 
     // The 18-digit limit counts every digit typed.
     {"123456789012345678", 0x1.b69b4cp56f, "18 digits, nearest single"},
@@ -107,8 +106,7 @@ TEST(ConvertNumber, ReadsEachAnswerLine) {
         SCOPED_TRACE(std::string("line \"") + row.line + "\": " + row.why);
         try {
             const float got = convert_number(row.line);
-            EXPECT_EQ(bits(got), bits(row.expected))
-                << "got " << got << ", expected " << row.expected;
+            EXPECT_EQ(bits(got), bits(row.expected)) << "got " << got << ", expected " << row.expected;
         } catch (const Fault& fault) {
             ADD_FAILURE() << "fault " << fault.number << " at " << fault.location;
         }
@@ -126,14 +124,10 @@ TEST(ConvertNumber, RoundsStraightToSingleNotThroughDouble) {
         const char* why;
     };
     const Row rows[] = {
-        {"1.00000005960464478", 1.00000005960464478, 0x1.000002p0f,
-         "just above 1 + 2^-24; double rounding gives 1"},
-        {"1.00000017881393432", 1.00000017881393432, 0x1.000002p0f,
-         "just below 1 + 3 * 2^-24; double rounding gives 1 + 2^-22"},
-        {"-1.00000005960464478", -1.00000005960464478, -0x1.000002p0f,
-         "the same with a minus sign"},
-        {"100000005960464478E-17", 1.00000005960464478, 0x1.000002p0f,
-         "the same value written as an integer and an exponent"},
+        {"1.00000005960464478", 1.00000005960464478, 0x1.000002p0f, "just above 1 + 2^-24; double rounding gives 1"},
+        {"1.00000017881393432", 1.00000017881393432, 0x1.000002p0f, "just below 1 + 3 * 2^-24; double rounding gives 1 + 2^-22"},
+        {"-1.00000005960464478", -1.00000005960464478, -0x1.000002p0f, "the same with a minus sign"},
+        {"100000005960464478E-17", 1.00000005960464478, 0x1.000002p0f, "the same value written as an integer and an exponent"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.line) + ": " + row.why);

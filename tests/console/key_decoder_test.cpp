@@ -205,34 +205,17 @@ const std::vector<KeyCase> XTERM_KEYS = {
 
 // The application keypad (ESC =), sent by xterm, VT220 and most others.
 const std::vector<KeyCase> KEYPAD_KEYS = {
-    {SS3 "p", '0', "keypad 0"},
-    {SS3 "q", '1', "keypad 1"},
-    {SS3 "r", '2', "keypad 2"},
-    {SS3 "s", '3', "keypad 3"},
-    {SS3 "t", '4', "keypad 4"},
-    {SS3 "u", '5', "keypad 5"},
-    {SS3 "v", '6', "keypad 6"},
-    {SS3 "w", '7', "keypad 7"},
-    {SS3 "x", '8', "keypad 8"},
-    {SS3 "y", '9', "keypad 9"},
-    {SS3 "M", 13, "keypad Enter"},
-    {SS3 "j", '*', "keypad *"},
-    {SS3 "k", '+', "keypad +"},
-    {SS3 "m", '-', "keypad -"},
-    {SS3 "n", '.', "keypad ."},
-    {SS3 "o", '/', "keypad /"},
+    {SS3 "p", '0', "keypad 0"}, {SS3 "q", '1', "keypad 1"}, {SS3 "r", '2', "keypad 2"},    {SS3 "s", '3', "keypad 3"},
+    {SS3 "t", '4', "keypad 4"}, {SS3 "u", '5', "keypad 5"}, {SS3 "v", '6', "keypad 6"},    {SS3 "w", '7', "keypad 7"},
+    {SS3 "x", '8', "keypad 8"}, {SS3 "y", '9', "keypad 9"}, {SS3 "M", 13, "keypad Enter"}, {SS3 "j", '*', "keypad *"},
+    {SS3 "k", '+', "keypad +"}, {SS3 "m", '-', "keypad -"}, {SS3 "n", '.', "keypad ."},    {SS3 "o", '/', "keypad /"},
     {SS3 "X", '=', "keypad ="},
 };
 
 const std::vector<KeyCase> VT220_KEYS = {
-    {CSI "1~", ext(71), "Find is Home"},
-    {CSI "4~", ext(79), "Select is End"},
-    {CSI "2~", ext(82), "Insert Here"},
-    {CSI "3~", ext(83), "Remove"},
-    {CSI "5~", ext(73), "Prev Screen"},
-    {CSI "6~", ext(81), "Next Screen"},
-    {CSI "17~", ext(64), "F6"},
-    {CSI "21~", ext(68), "F10"},
+    {CSI "1~", ext(71), "Find is Home"}, {CSI "4~", ext(79), "Select is End"}, {CSI "2~", ext(82), "Insert Here"},
+    {CSI "3~", ext(83), "Remove"},       {CSI "5~", ext(73), "Prev Screen"},   {CSI "6~", ext(81), "Next Screen"},
+    {CSI "17~", ext(64), "F6"},          {CSI "21~", ext(68), "F10"},
 };
 
 const std::vector<KeyCase> LINUX_KEYS = {
@@ -371,10 +354,12 @@ struct Family {
 };
 
 const std::vector<Family> FAMILIES = {
-    {"plain", &PLAIN_KEYS},   {"alt", &ALT_KEYS},     {"xterm", &XTERM_KEYS},
-    {"keypad", &KEYPAD_KEYS}, {"vt220", &VT220_KEYS}, {"linux", &LINUX_KEYS},
-    {"rxvt", &RXVT_KEYS},     {"screen/tmux", &SCREEN_TMUX_KEYS},
-    {"putty", &PUTTY_KEYS},   {"conflicts", &CONFLICT_KEYS}, {"utf8", &UTF8_KEYS},
+    {"plain", &PLAIN_KEYS}, {"alt", &ALT_KEYS},
+    {"xterm", &XTERM_KEYS}, {"keypad", &KEYPAD_KEYS},
+    {"vt220", &VT220_KEYS}, {"linux", &LINUX_KEYS},
+    {"rxvt", &RXVT_KEYS},   {"screen/tmux", &SCREEN_TMUX_KEYS},
+    {"putty", &PUTTY_KEYS}, {"conflicts", &CONFLICT_KEYS},
+    {"utf8", &UTF8_KEYS},
 };
 
 // Complete input that makes no key and must be consumed whole.
@@ -537,12 +522,20 @@ TEST(KeyDecoder, UnfinishedAndMalformedInput) {
         {CSI " 5", {{Status::drop, 0, 3}, {Status::key, '5', 1}}, "parameter after an intermediate"},
         {CSI "[\x01", {{Status::drop, 0, 3}, {Status::key, 1, 1}}, "control code in the Linux form"},
         {ESC ESC "[1;\x01", {{Status::key, 27, 1}, {Status::drop, 0, 4}, {Status::key, 1, 1}}, "Esc, then a broken CSI"},
-        {"\x80" "A", {{Status::drop, 0, 1}, {Status::key, 'A', 1}}, "stray continuation byte"},
+        {"\x80"
+         "A",
+         {{Status::drop, 0, 1}, {Status::key, 'A', 1}},
+         "stray continuation byte"},
         {"\xc0\x80", {{Status::drop, 0, 1}, {Status::drop, 0, 1}}, "overlong NUL"},
-        {"\xc3" "A", {{Status::drop, 0, 1}, {Status::key, 'A', 1}}, "lead byte without its continuation"},
+        {"\xc3"
+         "A",
+         {{Status::drop, 0, 1}, {Status::key, 'A', 1}},
+         "lead byte without its continuation"},
         {"\xff", {{Status::drop, 0, 1}}, "never valid in UTF-8"},
         {"\xed\xa0\x80", {{Status::drop, 0, 1}, {Status::drop, 0, 1}, {Status::drop, 0, 1}}, "surrogate"},
-        {"\xf4\x90\x80\x80", {{Status::drop, 0, 1}, {Status::drop, 0, 1}, {Status::drop, 0, 1}, {Status::drop, 0, 1}}, "beyond U+10FFFF"},
+        {"\xf4\x90\x80\x80",
+         {{Status::drop, 0, 1}, {Status::drop, 0, 1}, {Status::drop, 0, 1}, {Status::drop, 0, 1}},
+         "beyond U+10FFFF"},
         {"\xe2\x96", {{Status::drop, 0, 2}}, "character cut short"},
         {ESC "\xc3", {{Status::drop, 0, 2}}, "Alt with a character cut short"},
     };

@@ -37,9 +37,11 @@ public:
                 const char32_t got = c.chars[0] == 0 ? U' ' : c.chars[0];
                 const std::string at = "row " + std::to_string(row) + " column " + std::to_string(column);
                 if (got != want) return at + ": character";
-                if (!VTERM_COLOR_IS_INDEXED(&c.bg) || PC_OF_ANSI[c.bg.indexed.idx] != m.colour.background) return at + ": background";
+                if (!VTERM_COLOR_IS_INDEXED(&c.bg) || PC_OF_ANSI[c.bg.indexed.idx] != m.colour.background)
+                    return at + ": background";
                 if (want == U' ') continue;  // a blank shows only its background
-                if (!VTERM_COLOR_IS_INDEXED(&c.fg) || PC_OF_ANSI[c.fg.indexed.idx] != m.colour.foreground) return at + ": foreground";
+                if (!VTERM_COLOR_IS_INDEXED(&c.fg) || PC_OF_ANSI[c.fg.indexed.idx] != m.colour.foreground)
+                    return at + ": foreground";
                 if (static_cast<bool>(c.attrs.blink) != m.colour.blink) return at + ": blink";
             }
         }

@@ -52,9 +52,9 @@ bool wait_for_state(pid_t pid, char state, std::chrono::steady_clock::duration t
 
 struct EndPath {
     const char* name;
-    std::string keys;  // sent at the worksheet's filing-status field
-    int signal;        // sent instead of keys when not 0
-    bool by_signal;    // the program ends by that signal
+    std::string keys;            // sent at the worksheet's filing-status field
+    int signal;                  // sent instead of keys when not 0
+    bool by_signal;              // the program ends by that signal
     const char* left_on_screen;  // at row 2, column 30; empty: not checked
 };
 
@@ -85,18 +85,17 @@ TEST_P(EndPaths, TerminalGivenBackAsItWas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lifecycle, EndPaths,
-    testing::Values(EndPath{"q_at_filing_status", "q\r", 0, false, "? q  "},
-                    EndPath{"f9_at_filing_status", "\x1b[20~", 0, false, "? Q  "},
-                    EndPath{"f9_at_dependents", "S\r\x1b[20~", 0, false, "? S  "},
-                    EndPath{"q_at_the_prompt", "S\r1\r2\r3\rQ", 0, false, "? S  "},
-                    EndPath{"n_at_try_again", "S\r1\r2\r3\rR0\r0\r0\r0\r0\r0\r0\rn", 0, false, "     "},
-                    EndPath{"fault_report", "S\r1E38\r", 0, false, "? S  "},
-                    EndPath{"sigterm", "", SIGTERM, true, "?    "}, EndPath{"sighup", "", SIGHUP, true, ""},
-                    EndPath{"sigint", "", SIGINT, true, ""}, EndPath{"sigquit", "", SIGQUIT, true, ""},
-                    EndPath{"sigsegv", "", SIGSEGV, true, ""}, EndPath{"sigabrt", "", SIGABRT, true, ""}),
-    [](const testing::TestParamInfo<EndPath>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lifecycle, EndPaths,
+                         testing::Values(EndPath{"q_at_filing_status", "q\r", 0, false, "? q  "},
+                                         EndPath{"f9_at_filing_status", "\x1b[20~", 0, false, "? Q  "},
+                                         EndPath{"f9_at_dependents", "S\r\x1b[20~", 0, false, "? S  "},
+                                         EndPath{"q_at_the_prompt", "S\r1\r2\r3\rQ", 0, false, "? S  "},
+                                         EndPath{"n_at_try_again", "S\r1\r2\r3\rR0\r0\r0\r0\r0\r0\r0\rn", 0, false, "     "},
+                                         EndPath{"fault_report", "S\r1E38\r", 0, false, "? S  "},
+                                         EndPath{"sigterm", "", SIGTERM, true, "?    "}, EndPath{"sighup", "", SIGHUP, true, ""},
+                                         EndPath{"sigint", "", SIGINT, true, ""}, EndPath{"sigquit", "", SIGQUIT, true, ""},
+                                         EndPath{"sigsegv", "", SIGSEGV, true, ""}, EndPath{"sigabrt", "", SIGABRT, true, ""}),
+                         [](const testing::TestParamInfo<EndPath>& info) { return std::string(info.param.name); });
 
 TEST(Lifecycle, FaultReportStaysOnTheScreen) {
     PtyProgram p(TAX90_PROGRAM);
@@ -111,7 +110,9 @@ TEST(Lifecycle, FaultReportStaysOnTheScreen) {
 TEST(Lifecycle, CtrlCAndCtrlZAreKeysNotSignals) {
     PtyProgram p(TAX90_PROGRAM);
     to_worksheet(p);
-    p.send("\x03\x1a\x1c" "S\r");
+    p.send(
+        "\x03\x1a\x1c"
+        "S\r");
     ASSERT_TRUE(p.wait_until(shows(3, 30, "? "), WAIT)) << p.screen_text();
     EXPECT_EQ(p.row_text(2, 30, 5), "? S  ") << "ignored by the entry, nothing echoed";
     EXPECT_FALSE(p.reaped());
@@ -147,7 +148,8 @@ TEST(Lifecycle, SmallWindowShowsANoticeHoldsTheKeysAndRepaints) {
     p.send("S\r2\r");
     ASSERT_TRUE(p.wait_until(shows(4, 30, "? "), WAIT));
     p.resize(20, 60);
-    ASSERT_TRUE(p.wait_until([](const PtyProgram& q) { return q.screen_text().find("at least 80 columns by 25 rows") != std::string::npos; }, WAIT))
+    ASSERT_TRUE(p.wait_until(
+        [](const PtyProgram& q) { return q.screen_text().find("at least 80 columns by 25 rows") != std::string::npos; }, WAIT))
         << p.screen_text();
     EXPECT_NE(p.screen_text().find("60 columns by 20 rows"), std::string::npos) << p.screen_text();
     p.send("300");  // typed while the window is too small
@@ -167,7 +169,8 @@ TEST(Lifecycle, StartsHeldInASmallWindow) {
     options.rows = 24;
     options.columns = 80;
     PtyProgram p(TAX90_PROGRAM, options);
-    ASSERT_TRUE(p.wait_until([](const PtyProgram& q) { return q.screen_text().find("80 columns by 24 rows") != std::string::npos; }, WAIT))
+    ASSERT_TRUE(p.wait_until(
+        [](const PtyProgram& q) { return q.screen_text().find("80 columns by 24 rows") != std::string::npos; }, WAIT))
         << p.screen_text();
     p.resize(30, 100);
     ASSERT_TRUE(p.wait_until(shows(10, 30, "DISCLAIMER"), WAIT)) << p.screen_text();

@@ -31,11 +31,11 @@ struct ExpectedCell {
 using ExpectedScreen = std::array<std::array<ExpectedCell, COLUMNS>, ROWS>;
 
 // Code page 437 block glyphs as the terminal shows them.
-constexpr char32_t FULL_BLOCK = U'\u2588';   // 219
-constexpr char32_t LOWER_HALF = U'\u2584';   // 220
-constexpr char32_t LEFT_HALF = U'\u258C';    // 221
-constexpr char32_t RIGHT_HALF = U'\u2590';   // 222
-constexpr char32_t UPPER_HALF = U'\u2580';   // 223
+constexpr char32_t FULL_BLOCK = U'\u2588';  // 219
+constexpr char32_t LOWER_HALF = U'\u2584';  // 220
+constexpr char32_t LEFT_HALF = U'\u258C';   // 221
+constexpr char32_t RIGHT_HALF = U'\u2590';  // 222
+constexpr char32_t UPPER_HALF = U'\u2580';  // 223
 
 struct Frame {
     int first_row;
@@ -133,7 +133,8 @@ std::string differences(const PtyProgram& p, const ExpectedScreen& want, int lim
                 what += " character " + code_point(p.char_at(row, column)) + " (want " + code_point(e.ch) + ")";
             if (p.background(row, column) != 0) what += " background " + std::to_string(p.background(row, column));
             if (!blank && p.foreground(row, column) != e.foreground)
-                what += " foreground " + std::to_string(p.foreground(row, column)) + " (want " + std::to_string(e.foreground) + ")";
+                what +=
+                    " foreground " + std::to_string(p.foreground(row, column)) + " (want " + std::to_string(e.foreground) + ")";
             if (!blank && (p.blink(row, column) || p.other_attributes(row, column))) what += " attributes";
             if (what.empty()) continue;
             out += "row " + std::to_string(row) + " column " + std::to_string(column) + ":" + what + "\n";

@@ -36,8 +36,10 @@ struct Amended : test::ScriptedConsole {
     explicit Amended(Amount line6_tax = 5000) { worksheet.line6_tax = line6_tax; }
     void script(const std::vector<Step>& steps) {
         for (const Step& step : steps) {
-            if (const auto* text = std::get_if<std::string>(&step)) keys.line(*text);
-            else keys.press(std::get<KeyCode>(step));
+            if (const auto* text = std::get_if<std::string>(&step))
+                keys.line(*text);
+            else
+                keys.press(std::get<KeyCode>(step));
         }
     }
     // True when the screen waited past the script; ProgramEnd and Fault go
@@ -110,7 +112,8 @@ TEST(AmendedEstimate, FrameAndTextsInTheirColours) {
     const std::string shade = "\xB2";
     // Rows 1 and 22: dark shade in yellow to column 78 where no text stands.
     auto on_text = [](int row, int column) {
-        return (row == 1 && column >= 30 && column < 48) || (row == 22 && column >= 5 && column < 17) || (row == 22 && column >= 60 && column < 75);
+        return (row == 1 && column >= 30 && column < 48) || (row == 22 && column >= 5 && column < 17) ||
+               (row == 22 && column >= 60 && column < 75);
     };
     for (int row : {1, 22})
         for (int column = 1; column <= 78; ++column)
@@ -145,7 +148,14 @@ TEST(AmendedEstimate, LinesOneTo2dAndTheUnpaidBalance) {
         {"the worked example", 5000, {"1000", "1500", "1500"}, 4000, 1000, "  $5,000", "  $4,000", "  $1,000"},
         {"line 6 of 0 shows as line 1", 0, {"0", "0", "0"}, 0, 0, "      $0", "      $0", "      $0"},
         {"2d above line 1: the balance is 0, not -500", 500, {"1000", "0", "0"}, 1000, 0, "    $500", "  $1,000", "      $0"},
-        {"a negative 2a lowers 2d and raises the balance", 1000, {"-200", "0", "0"}, -200, 1200, "  $1,000", "   $-200", "  $1,200"},
+        {"a negative 2a lowers 2d and raises the balance",
+         1000,
+         {"-200", "0", "0"},
+         -200,
+         1200,
+         "  $1,000",
+         "   $-200",
+         "  $1,200"},
         {"2d adds 2b to 2a before 2c", 10, {"-1e30", "1e30", "1"}, 1, 9, "     $10", "      $1", "      $9"},
         {"fractions are kept, not rounded", 3813.5F, {"0.25", "0", "0"}, 0.25F, 3813.25F, "  $3,814", "      $0", "  $3,813"},
     };
@@ -222,12 +232,23 @@ TEST(AmendedEstimate, StepBackFromEachEntry) {
     const std::string a100 = long_answer("100", 'a');
     const std::string b200 = long_answer("200", 'b');
     const Case cases[] = {
-        {"2a: 19 spaces over its answer, asks 2a again", {back}, &Worksheet::amended_line2a_overpayment, {4, 47},
+        {"2a: 19 spaces over its answer, asks 2a again",
+         {back},
+         &Worksheet::amended_line2a_overpayment,
+         {4, 47},
          {{4, "? " + std::string(17, ' ') + std::string(12, 'Z') + "  "}}},
-        {"2b: 10 spaces over 2a's answer and 9 over its own, asks 2a again", {a100, back}, &Worksheet::amended_line2b_estimated_payments, {4, 47},
+        {"2b: 10 spaces over 2a's answer and 9 over its own, asks 2a again",
+         {a100, back},
+         &Worksheet::amended_line2b_estimated_payments,
+         {4, 47},
          {{4, "? " + std::string(8, ' ') + std::string(21, 'a') + "  "}, {5, std::string(9, ' ') + std::string(22, 'Z') + "  "}}},
-        {"2c: 14 spaces over 2b's answer and its own, asks 2b again; 2a stays", {a100, b200, back}, &Worksheet::amended_line2c_withholding, {5, 47},
-         {{5, "? " + std::string(12, ' ') + std::string(17, 'b') + "  "}, {7, std::string(14, ' ') + std::string(17, 'Z') + "  "}, {4, "? " + a100 + "  "}}},
+        {"2c: 14 spaces over 2b's answer and its own, asks 2b again; 2a stays",
+         {a100, b200, back},
+         &Worksheet::amended_line2c_withholding,
+         {5, 47},
+         {{5, "? " + std::string(12, ' ') + std::string(17, 'b') + "  "},
+          {7, std::string(14, ' ') + std::string(17, 'Z') + "  "},
+          {4, "? " + a100 + "  "}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -344,16 +365,18 @@ TEST(AmendedEstimate, YesOrNoEndsThePassAndOtherKeysAreIgnored) {
         KeyCode key;
         PassOutcome outcome;
     };
-    for (const Case& c : {Case{'Y', PassOutcome::another_pass}, Case{'y', PassOutcome::another_pass}, Case{'N', PassOutcome::end_program},
-                          Case{'n', PassOutcome::end_program}}) {
+    for (const Case& c : {Case{'Y', PassOutcome::another_pass}, Case{'y', PassOutcome::another_pass},
+                          Case{'N', PassOutcome::end_program}, Case{'n', PassOutcome::end_program}}) {
         SCOPED_TRACE(static_cast<char>(c.key));
         Amended a;
         // F9 and F10 type "-1" and "-2" and Enter here, all ignored.
-        a.script(to_question + std::vector<Step>{KeyCode{'x'}, KeyCode{'q'}, F9, F10, extended_key(PC_UP), KeyCode{KEY_ENTER}, c.key});
+        a.script(to_question +
+                 std::vector<Step>{KeyCode{'x'}, KeyCode{'q'}, F9, F10, extended_key(PC_UP), KeyCode{KEY_ENTER}, c.key});
         ASSERT_FALSE(a.run());
         EXPECT_EQ(a.outcome, c.outcome);
         EXPECT_EQ(a.keys.left(), 0U);
-        EXPECT_EQ(first_difference(a.console.screen().cells(), waiting.console.screen().cells()), "") << "nothing echoed, nothing cleared";
+        EXPECT_EQ(first_difference(a.console.screen().cells(), waiting.console.screen().cells()), "")
+            << "nothing echoed, nothing cleared";
         EXPECT_EQ(a.cursor(), std::make_pair(20, 1));
     }
 }
@@ -380,7 +403,8 @@ TEST(AmendedEstimate, ASecondVisitAsksEverythingAfresh) {
     EXPECT_EQ(a.text(4, 45, 8), "? 3000  ");
     EXPECT_EQ(a.text(5, 45, 8), "? 0     ");
     EXPECT_EQ(a.text(9, 45, 8), "  $5,000");
-    for (int row = 16; row <= 18; ++row) EXPECT_EQ(a.text(row, 3, 75), std::string(75, ' ')) << "the first visit's rows are gone, row " << row;
+    for (int row = 16; row <= 18; ++row)
+        EXPECT_EQ(a.text(row, 3, 75), std::string(75, ' ')) << "the first visit's rows are gone, row " << row;
 }
 
 }  // namespace

@@ -49,8 +49,10 @@ struct Schedule : test::ScriptedConsole {
     }
     void script(const std::vector<Step>& steps) {
         for (const Step& step : steps) {
-            if (const auto* text = std::get_if<std::string>(&step)) keys.line(*text);
-            else keys.press(std::get<KeyCode>(step));
+            if (const auto* text = std::get_if<std::string>(&step))
+                keys.line(*text);
+            else
+                keys.press(std::get<KeyCode>(step));
         }
     }
     // True when the schedule waited past the script.
@@ -76,25 +78,68 @@ TEST(InstallmentSchedule, EachAnswerChoosesItsRowsAndAmount) {
     };
     const std::string q3_row15 = "otherwise press return." + std::string(19, ' ');
     const Case cases[] = {
-        {"4 at question 1: four rows of a quarter", 1000, {"4"}, 250, 4,
-         {dated("APRIL 16", "    $250"), dated("JUNE 15 ", "    $250"), dated("SEPT 15 ", "    $250"), dated("JAN 15, 1991", "    $250")}},
-        {"4.0 is exactly 4", 1000, {"4.0"}, 250, 4,
-         {dated("APRIL 16", "    $250"), dated("JUNE 15 ", "    $250"), dated("SEPT 15 ", "    $250"), dated("JAN 15, 1991", "    $250")}},
-        {"Return, then 3 at question 2: three rows of a third, row 15 blank", 1000, {"", "3"}, 333.333343505859375F, 3,
+        {"4 at question 1: four rows of a quarter",
+         1000,
+         {"4"},
+         250,
+         4,
+         {dated("APRIL 16", "    $250"), dated("JUNE 15 ", "    $250"), dated("SEPT 15 ", "    $250"),
+          dated("JAN 15, 1991", "    $250")}},
+        {"4.0 is exactly 4",
+         1000,
+         {"4.0"},
+         250,
+         4,
+         {dated("APRIL 16", "    $250"), dated("JUNE 15 ", "    $250"), dated("SEPT 15 ", "    $250"),
+          dated("JAN 15, 1991", "    $250")}},
+        {"Return, then 3 at question 2: three rows of a third, row 15 blank",
+         1000,
+         {"", "3"},
+         333.333343505859375F,
+         3,
          {EMPTY_ROW, dated("JUNE 15 ", "    $333"), dated("SEPT 15 ", "    $333"), dated("JAN 15, 1991", "    $333")}},
-        {"2 at question 3: two rows of a half, question 3 stays on row 15", 1000, {"", "", "2"}, 500, 2,
+        {"2 at question 3: two rows of a half, question 3 stays on row 15",
+         1000,
+         {"", "", "2"},
+         500,
+         2,
          {q3_row15 + "? 2     ", dated("SEPT 15", "    $500"), dated("JAN 15, 1991", "    $500"), EMPTY_ROW}},
-        {"1 at question 4: the whole balance on row 17", 1000, {"", "", "", "1"}, 1000, 1,
+        {"1 at question 4: the whole balance on row 17",
+         1000,
+         {"", "", "", "1"},
+         1000,
+         1,
          {q3_row15 + "? 1     ", EMPTY_ROW, dated("JAN 15, 1991", "  $1,000"), EMPTY_ROW}},
-        {"5 at question 4: a fifth on one row", 1000, {"", "", "", "5"}, 200, 5,
+        {"5 at question 4: a fifth on one row",
+         1000,
+         {"", "", "", "5"},
+         200,
+         5,
          {q3_row15 + "? 5     ", EMPTY_ROW, dated("JAN 15, 1991", "    $200"), EMPTY_ROW}},
-        {"-3 at question 4: a negative quotient shows as 0", 1000, {"", "", "", "-3"}, 0, -3,
+        {"-3 at question 4: a negative quotient shows as 0",
+         1000,
+         {"", "", "", "-3"},
+         0,
+         -3,
          {q3_row15 + "? -3    ", EMPTY_ROW, dated("JAN 15, 1991", "      $0"), EMPTY_ROW}},
-        {"4.5, 3.5 and 2.5 choose nothing; 4 at question 4 is one row of a quarter (over 2.5's tail)", 1000, {"4.5", "3.5", "2.5", "4"}, 250, 4,
+        {"4.5, 3.5 and 2.5 choose nothing; 4 at question 4 is one row of a quarter (over 2.5's tail)",
+         1000,
+         {"4.5", "3.5", "2.5", "4"},
+         250,
+         4,
          {q3_row15 + "? 4.5   ", EMPTY_ROW, dated("JAN 15, 1991", "    $250"), EMPTY_ROW}},
-        {"a balance of 0 shows 0 on every row", 0, {"4"}, 0, 4,
-         {dated("APRIL 16", "      $0"), dated("JUNE 15 ", "      $0"), dated("SEPT 15 ", "      $0"), dated("JAN 15, 1991", "      $0")}},
-        {"a balance of 0 over a negative answer is 0, not $-0", 0, {"", "", "", "-3"}, 0, -3,
+        {"a balance of 0 shows 0 on every row",
+         0,
+         {"4"},
+         0,
+         4,
+         {dated("APRIL 16", "      $0"), dated("JUNE 15 ", "      $0"), dated("SEPT 15 ", "      $0"),
+          dated("JAN 15, 1991", "      $0")}},
+        {"a balance of 0 over a negative answer is 0, not $-0",
+         0,
+         {"", "", "", "-3"},
+         0,
+         -3,
          {q3_row15 + "? -3    ", EMPTY_ROW, dated("JAN 15, 1991", "      $0"), EMPTY_ROW}},
     };
     for (const Case& c : cases) {
@@ -150,7 +195,8 @@ TEST(InstallmentSchedule, QuestionTextsAreWrittenOverTheOnesBefore) {
         EXPECT_EQ(s.text(12, 3, 44), row("otherwise press return.", "? "));
         EXPECT_EQ(s.text(13, 3, 44), row("If today's date is after Sept 15", "  "));
         EXPECT_EQ(s.text(14, 3, 44), row("and before Jan 15, 1990 press 1,", "  "));
-        EXPECT_EQ(s.text(15, 3, 44), row("otherwise press return.", "? ")) << "question 3's full stop outlasts question 4's shorter text";
+        EXPECT_EQ(s.text(15, 3, 44), row("otherwise press return.", "? "))
+            << "question 3's full stop outlasts question 4's shorter text";
         for (int r = 10; r <= 15; ++r) EXPECT_EQ(s.console.screen().cell(r, 3).colour.foreground, 14) << "row " << r;
         EXPECT_EQ(s.cursor(), std::make_pair(15, 47));
     }
@@ -159,21 +205,37 @@ TEST(InstallmentSchedule, QuestionTextsAreWrittenOverTheOnesBefore) {
 TEST(InstallmentSchedule, StepBackFromEachQuestion) {
     struct Case {
         const char* why;
-        std::vector<Step> answers;  // the last one reads as -2
-        bool waits;                 // asks a question again (or leaves with `back`)
-        std::pair<int, int> cursor; // where the question asked again waits
+        std::vector<Step> answers;                      // the last one reads as -2
+        bool waits;                                     // asks a question again (or leaves with `back`)
+        std::pair<int, int> cursor;                     // where the question asked again waits
         std::vector<std::pair<int, std::string>> rows;  // columns 45 to 77
     };
     const std::string q = long_answer("", 'q');  // reads as 0
     const std::string back = long_answer("-2", 'Z');
     const Case cases[] = {
-        {"question 1: 25 spaces over its answer, 31 over 2c's, asks question 1 again", {back}, true, {11, 47},
+        {"question 1: 25 spaces over its answer, 31 over 2c's, asks question 1 again",
+         {back},
+         true,
+         {11, 47},
          {{11, "? " + std::string(23, ' ') + std::string(6, 'Z') + "  "}, {7, std::string(31, ' ') + "cc"}}},
-        {"question 2: 10 spaces over the answers of questions 1 and 2, then out to 2c", {q, back}, false, {},
-         {{11, std::string(10, ' ') + std::string(21, 'q') + "  "}, {12, std::string(10, ' ') + std::string(21, 'Z') + "  "}, {7, "? 1500" + std::string(27, 'c')}}},
-        {"question 3: 10 spaces over the answers of questions 2 and 3, asks question 2 again", {q, q, back}, true, {12, 47},
-         {{12, "? " + std::string(8, ' ') + std::string(21, 'q') + "  "}, {15, std::string(10, ' ') + std::string(21, 'Z') + "  "}, {11, "? " + std::string(29, 'q') + "  "}}},
-        {"question 4: 9 spaces over its answer, asks question 3 again", {q, q, q, back}, true, {15, 47},
+        {"question 2: 10 spaces over the answers of questions 1 and 2, then out to 2c",
+         {q, back},
+         false,
+         {},
+         {{11, std::string(10, ' ') + std::string(21, 'q') + "  "},
+          {12, std::string(10, ' ') + std::string(21, 'Z') + "  "},
+          {7, "? 1500" + std::string(27, 'c')}}},
+        {"question 3: 10 spaces over the answers of questions 2 and 3, asks question 2 again",
+         {q, q, back},
+         true,
+         {12, 47},
+         {{12, "? " + std::string(8, ' ') + std::string(21, 'q') + "  "},
+          {15, std::string(10, ' ') + std::string(21, 'Z') + "  "},
+          {11, "? " + std::string(29, 'q') + "  "}}},
+        {"question 4: 9 spaces over its answer, asks question 3 again",
+         {q, q, q, back},
+         true,
+         {15, 47},
          {{15, "? " + std::string(7, ' ') + std::string(22, 'Z') + "  "}, {12, "? " + std::string(29, 'q') + "  "}}},
     };
     for (const Case& c : cases) {

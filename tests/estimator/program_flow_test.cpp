@@ -23,7 +23,8 @@ void expect_texts(const ScriptedConsole& t, const std::vector<Expected>& texts) 
         SCOPED_TRACE(e.text);
         EXPECT_EQ(t.text(e.row, e.column, static_cast<int>(e.text.size())), e.text);
         for (int i = 0; i < static_cast<int>(e.text.size()); ++i)
-            EXPECT_EQ(t.console.screen().cell(e.row, e.column + i).colour, (Colour{static_cast<std::uint8_t>(e.colour), 0, false}));
+            EXPECT_EQ(t.console.screen().cell(e.row, e.column + i).colour,
+                      (Colour{static_cast<std::uint8_t>(e.colour), 0, false}));
     }
 }
 

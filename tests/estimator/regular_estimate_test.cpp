@@ -94,10 +94,19 @@ TEST(RegularEstimate, FullPassResults) {
     // 14a = 0.9 x 5312.955 = 4781.66; 14c the smaller of 4781.66 and 5000;
     // line 16 = 4781.66 - 1000; owed = 3781.66 - 500.
     const Result results[] = {
-        {10, 2, "7 Additonal taxes", 12}, {11, 30, "  $3,914", 9}, {13, 30, "  $3,900", 6}, {15, 30, "  $1,413", 5},
-        {3, 70, "  $5,313", 11},          {5, 70, "  $5,313", 6},  {6, 70, "  $4,782", 6},  {8, 70, "  $4,782", 9},
-        {10, 70, "  $3,782", 11},         {13, 40, "YOU OWE IRS", 5}, {13, 70, "  $3,282", 5},
-        {17, 22, "Press <RETURN> at question mark", 14}, {23, 22, "Would you like to try another (Y or N)", 14},
+        {10, 2, "7 Additonal taxes", 12},
+        {11, 30, "  $3,914", 9},
+        {13, 30, "  $3,900", 6},
+        {15, 30, "  $1,413", 5},
+        {3, 70, "  $5,313", 11},
+        {5, 70, "  $5,313", 6},
+        {6, 70, "  $4,782", 6},
+        {8, 70, "  $4,782", 9},
+        {10, 70, "  $3,782", 11},
+        {13, 40, "YOU OWE IRS", 5},
+        {13, 70, "  $3,282", 5},
+        {17, 22, "Press <RETURN> at question mark", 14},
+        {23, 22, "Would you like to try another (Y or N)", 14},
     };
     for (const Result& r : results) {
         SCOPED_TRACE(r.text);
@@ -141,12 +150,13 @@ TEST(RegularEstimate, StepBackFromEveryField) {
         const char* field;
     };
     const Row rows[] = {
-        {1, 3, 30, 2, 30, "dependents"},     {2, 4, 30, 3, 30, "line 1"},     {3, 5, 30, 4, 30, "line 2"},
-        {5, 10, 30, 5, 30, "line 7"},        {6, 12, 30, 10, 30, "line 9"},   {7, 14, 30, 12, 30, "line 11 income"},
-        {8, 2, 70, 14, 30, "line 12"},       {9, 4, 70, 2, 70, "line 13b"},   {10, 7, 70, 4, 70, "line 14b"},
-        {11, 9, 70, 7, 70, "line 15"},       {12, 12, 70, 9, 70, "overpayment"}, {13, 17, 70, 12, 70, "pause"},
+        {1, 3, 30, 2, 30, "dependents"}, {2, 4, 30, 3, 30, "line 1"},        {3, 5, 30, 4, 30, "line 2"},
+        {5, 10, 30, 5, 30, "line 7"},    {6, 12, 30, 10, 30, "line 9"},      {7, 14, 30, 12, 30, "line 11 income"},
+        {8, 2, 70, 14, 30, "line 12"},   {9, 4, 70, 2, 70, "line 13b"},      {10, 7, 70, 4, 70, "line 14b"},
+        {11, 9, 70, 7, 70, "line 15"},   {12, 12, 70, 9, 70, "overpayment"}, {13, 17, 70, 12, 70, "pause"},
     };
-    const std::vector<std::string> script = {"S", "2", "30000", "50", "R", "100", "13.5", "10000", "0", "0", "5000", "1000", "500"};
+    const std::vector<std::string> script = {"S",     "2", "30000", "50",   "R",    "100", "13.5",
+                                             "10000", "0", "0",     "5000", "1000", "500"};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.field);
         Pass p;
@@ -167,7 +177,8 @@ TEST(RegularEstimate, StepBackFromEveryField) {
         }
         EXPECT_EQ(p.text(r.target_row, r.target_column, 2), "? ");
         const int blanked = r.target_row == 2 && r.target_column == 30 ? 5 : 8;
-        EXPECT_EQ(p.text(r.target_row, r.target_column + 2, blanked - 2), std::string(static_cast<std::size_t>(blanked - 2), ' '));
+        EXPECT_EQ(p.text(r.target_row, r.target_column + 2, blanked - 2),
+                  std::string(static_cast<std::size_t>(blanked - 2), ' '));
     }
 }
 
@@ -252,7 +263,8 @@ TEST(RegularEstimate, SecondPassWithUnrecognisedStatusKeepsTheEarlierTax) {
     p.keys.line("0");
     ASSERT_TRUE(p.run());
     EXPECT_EQ(p.text(4, 2, 23), "1 Expected Gross Income") << "a fresh worksheet screen";
-    EXPECT_EQ(p.text(5, 2, 36), std::string("2 Standard deduction     ") + "   " + "? 0" + "     ") << "no amount for an unrecognised status";
+    EXPECT_EQ(p.text(5, 2, 36), std::string("2 Standard deduction     ") + "   " + "? 0" + "     ")
+        << "no amount for an unrecognised status";
     EXPECT_EQ(p.text(6, 30, 8), " $26,750") << "the standard deduction of the earlier pass is kept";
     EXPECT_EQ(p.text(9, 30, 8), "  $3,814") << "line 6 keeps the earlier tax";
 }
