@@ -65,9 +65,9 @@ void Renderer::move_to(std::string& out, int row, int column) {
     best += 'H';
     if (row_ != 0) {
         std::string rel;
-        if (column == 1 && column_ != 1) rel = "\r";
+        if (column == 1 && column_ != 1) rel.push_back('\r');
         if (row == row_ + 1 && column == 1) {
-            rel += "\n";  // no scroll: the terminal's cursor is above its last row
+            rel.push_back('\n');  // no scroll: the terminal's cursor is above its last row
         } else {
             if (row > row_) rel += csi(row - row_, 'B');
             if (row < row_) rel += csi(row_ - row, 'A');

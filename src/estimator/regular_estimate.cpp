@@ -102,8 +102,7 @@ WorksheetStep results_of(Console& console, Worksheet& w, WorksheetStep step) {
         console.put_text("Press <RETURN> at question mark");
         console.end_line();
         return S::pause;
-    case S::pause:
-        return S::try_again;
+    case S::pause:  // any value but -1 and -2 goes on
     default:
         return S::try_again;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -57,6 +58,8 @@ struct EndPath {
     bool by_signal;              // the program ends by that signal
     const char* left_on_screen;  // at row 2, column 30; empty: not checked
 };
+
+void PrintTo(const EndPath& path, std::ostream* out) { *out << path.name; }
 
 class EndPaths : public testing::TestWithParam<EndPath> {};
 
@@ -118,7 +121,15 @@ TEST(Lifecycle, CtrlCAndCtrlZAreKeysNotSignals) {
     EXPECT_FALSE(p.reaped());
 }
 
+// valgrind runs its programs with its preload library: under it, a stop
+// signal's default action does not stop the process.
+bool under_valgrind() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::string(preload).find("vgpreload") != std::string::npos;
+}
+
 TEST(Lifecycle, StopFromOutsideGivesTheTerminalBackAndContinueRepaints) {
+    if (under_valgrind()) GTEST_SKIP() << "valgrind does not stop a process on SIGTSTP";
     PtyOptions options;
     options.job_control = true;
     PtyProgram p(TAX90_PROGRAM, options);
