@@ -18,8 +18,8 @@ float g_value;
 [[noreturn]] void finding(const char* what, const std::string& text) {
     std::uint32_t bits;
     std::memcpy(&bits, &g_value, 4);
-    std::fprintf(stderr, "fuzz_amount: %s; value %.9g (bits 0x%08x) gave \"%s\"\n", what,
-                 static_cast<double>(g_value), bits, text.c_str());
+    std::fprintf(stderr, "fuzz_amount: %s; value %.9g (bits 0x%08x) gave \"%s\"\n", what, static_cast<double>(g_value), bits,
+                 text.c_str());
     std::abort();
 }
 

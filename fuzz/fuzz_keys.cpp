@@ -43,19 +43,19 @@ std::string_view g_input;
 DecodedKey decode(std::string_view bytes, bool more_may_follow) {
     const DecodedKey d = tax90::decode_key(bytes, more_may_follow);
     switch (d.status) {
-        case DecodedKey::Status::need_more:
-            if (!more_may_follow) finding("need_more although no more bytes can come");
-            if (d.length != 0) finding("need_more with a length");
-            break;
-        case DecodedKey::Status::key:
-            if (d.key < 0 || d.key >= tax90::EXTENDED_KEY + 256) finding("key code out of range");
-            [[fallthrough]];
-        case DecodedKey::Status::drop:
-            if (d.length < 1 || d.length > bytes.size()) finding("length outside 1..buffer");
-            if (d.status == DecodedKey::Status::drop && d.key != 0) finding("drop with a key code");
-            break;
-        default:
-            finding("unknown status");
+    case DecodedKey::Status::need_more:
+        if (!more_may_follow) finding("need_more although no more bytes can come");
+        if (d.length != 0) finding("need_more with a length");
+        break;
+    case DecodedKey::Status::key:
+        if (d.key < 0 || d.key >= tax90::EXTENDED_KEY + 256) finding("key code out of range");
+        [[fallthrough]];
+    case DecodedKey::Status::drop:
+        if (d.length < 1 || d.length > bytes.size()) finding("length outside 1..buffer");
+        if (d.status == DecodedKey::Status::drop && d.key != 0) finding("drop with a key code");
+        break;
+    default:
+        finding("unknown status");
     }
     // A single-byte ASCII code other than Esc is always one key by itself,
     // whatever follows it.
@@ -146,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome one_by_one = play(input, bytewise);
     const Outcome split = play(input, planned);
     if (one_by_one.keys != at_once.keys) finding("keys fed byte by byte differ from the keys read at once");
-    if (!split.a_wait_ran_out && split.keys != at_once.keys) finding("keys of the planned reads differ from the keys read at once");
+    if (!split.a_wait_ran_out && split.keys != at_once.keys)
+        finding("keys of the planned reads differ from the keys read at once");
     return 0;
 }

@@ -21,8 +21,10 @@ using tax90::Amount;
 [[noreturn]] void finding(const char* what, std::string_view line) {
     std::fprintf(stderr, "fuzz_number: %s; line (%zu bytes): \"", what, line.size());
     for (unsigned char c : line) {
-        if (c >= 32 && c < 127 && c != '"' && c != '\\') std::fputc(c, stderr);
-        else std::fprintf(stderr, "\\x%02x", c);
+        if (c >= 32 && c < 127 && c != '"' && c != '\\')
+            std::fputc(c, stderr);
+        else
+            std::fprintf(stderr, "\\x%02x", c);
     }
     std::fputs("\"\n", stderr);
     std::abort();
@@ -62,18 +64,24 @@ std::optional<Amount> expected_radix(std::string_view line) {
     int base = 8;
     if (i < line.size()) {
         const char b = line[i];
-        if (b == 'H' || b == 'h') base = 16, ++i;
-        else if (b == 'O' || b == 'o' || b == 'Q' || b == 'q') base = 8, ++i;
-        else if (b == 'B' || b == 'b') base = 2, ++i;
+        if (b == 'H' || b == 'h')
+            base = 16, ++i;
+        else if (b == 'O' || b == 'o' || b == 'Q' || b == 'q')
+            base = 8, ++i;
+        else if (b == 'B' || b == 'b')
+            base = 2, ++i;
     }
     long value = 0;
     int digits = 0;
     for (; i < line.size(); ++i) {
         const char c = line[i];
         int d = -1;
-        if (is_digit(c)) d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (is_digit(c))
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
         if (d < 0 || d >= base) break;
         value = value * base + d;
         ++digits;
@@ -150,8 +158,7 @@ void check_line(std::string_view line) {
         const std::optional<Amount> plus = convert("+" + std::string(rest));
         if (value.has_value() != minus.has_value() || (value && -*value != *minus))
             finding("a minus sign did not negate the value", line);
-        if (value.has_value() != plus.has_value() || (value && *value != *plus))
-            finding("a plus sign changed the value", line);
+        if (value.has_value() != plus.has_value() || (value && *value != *plus)) finding("a plus sign changed the value", line);
     }
 }
 

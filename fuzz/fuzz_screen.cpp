@@ -167,37 +167,40 @@ private:
             return i;
         }
         switch (final) {
-            case 'H': {
-                const int r = param(0, 1);
-                const int c = param(1, 1);
-                if (r > SCREEN_ROWS || c > SCREEN_COLUMNS) finding("cursor position off the screen");
-                row_ = r;
-                column_ = c;
-                pending_wrap_ = false;
-                break;
-            }
-            case 'A': case 'B': case 'C': case 'D': {
-                if (count > 1) finding("relative move with two parameters");
-                if (pending_wrap_) finding("relative move at the margin");
-                const int n = param(0, 1);
-                if (final == 'A') row_ -= n;
-                if (final == 'B') row_ += n;
-                if (final == 'C') column_ += n;
-                if (final == 'D') column_ -= n;
-                if (row_ < 1 || row_ > SCREEN_ROWS || column_ < 1 || column_ > SCREEN_COLUMNS)
-                    finding("relative move off the screen");
-                break;
-            }
-            case 'J':
-                if (count != 1 || p[0] != 2) finding("erase other than the whole screen");
-                for (auto& row : cells_) row.fill(Shown{' ', -1, pen_.background, false});
-                break;
-            case 'm':
-                if (count == 0) finding("SGR without parameters");
-                for (std::size_t k = 0; k < count; ++k) sgr(p[k]);
-                break;
-            default:
-                finding("unknown CSI");
+        case 'H': {
+            const int r = param(0, 1);
+            const int c = param(1, 1);
+            if (r > SCREEN_ROWS || c > SCREEN_COLUMNS) finding("cursor position off the screen");
+            row_ = r;
+            column_ = c;
+            pending_wrap_ = false;
+            break;
+        }
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'D': {
+            if (count > 1) finding("relative move with two parameters");
+            if (pending_wrap_) finding("relative move at the margin");
+            const int n = param(0, 1);
+            if (final == 'A') row_ -= n;
+            if (final == 'B') row_ += n;
+            if (final == 'C') column_ += n;
+            if (final == 'D') column_ -= n;
+            if (row_ < 1 || row_ > SCREEN_ROWS || column_ < 1 || column_ > SCREEN_COLUMNS)
+                finding("relative move off the screen");
+            break;
+        }
+        case 'J':
+            if (count != 1 || p[0] != 2) finding("erase other than the whole screen");
+            for (auto& row : cells_) row.fill(Shown{' ', -1, pen_.background, false});
+            break;
+        case 'm':
+            if (count == 0) finding("SGR without parameters");
+            for (std::size_t k = 0; k < count; ++k) sgr(p[k]);
+            break;
+        default:
+            finding("unknown CSI");
         }
         return i;
     }
@@ -231,16 +234,19 @@ private:
 // An argument: mostly near the valid range, sometimes any int.
 int argument(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-        case 0: return in.ConsumeIntegralInRange<int>(-2, 40);
-        case 1: return in.ConsumeIntegralInRange<int>(-2, 300);
-        case 2: return in.ConsumeIntegralInRange<int>(32760, 32770);
-        default: return in.ConsumeIntegral<int>();
+    case 0:
+        return in.ConsumeIntegralInRange<int>(-2, 40);
+    case 1:
+        return in.ConsumeIntegralInRange<int>(-2, 300);
+    case 2:
+        return in.ConsumeIntegralInRange<int>(32760, 32770);
+    default:
+        return in.ConsumeIntegral<int>();
     }
 }
 
 void check_cursor(const Screen& s) {
-    if (s.row() < 1 || s.row() > SCREEN_ROWS || s.column() < 1 || s.column() > SCREEN_COLUMNS)
-        finding("cursor off the screen");
+    if (s.row() < 1 || s.row() > SCREEN_ROWS || s.column() < 1 || s.column() > SCREEN_COLUMNS) finding("cursor off the screen");
 }
 
 // Runs op, which must raise the bad-argument fault exactly when bad.
@@ -278,84 +284,94 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int step = 0; step < 200 && in.remaining_bytes() > 0; ++step) {
         const int op = in.ConsumeIntegralInRange<int>(0, 14);
         switch (op) {
-            case 0: {
-                const int r = argument(in), c = argument(in);
-                expect_fault_iff(r < 1 || r > 25 || c < 1 || c > 80, [&] { screen.locate(r, c); });
-                if (r >= 1 && r <= 25 && c >= 1 && c <= 80 && (screen.row() != r || screen.column() != c))
-                    finding("locate did not move the cursor there");
-                break;
-            }
-            case 1: {
-                const int f = argument(in), b = argument(in);
-                expect_fault_iff(f < 0 || f > 31 || b < 0 || b > 15, [&] { screen.set_colour(f, b); });
-                break;
-            }
-            case 2:
-                screen.clear_screen();
-                if (screen.row() != 1 || screen.column() != 1) finding("clear_screen left the cursor elsewhere");
-                break;
-            case 3: {
-                const std::string text = in.ConsumeRandomLengthString(300);
-                screen.put_text(text);
-                break;
-            }
-            case 4: screen.end_line(); break;
-            case 5: screen.tab_to(argument(in)); break;
-            case 6: {
-                const int count = argument(in), code = argument(in);
-                std::string s;
-                expect_fault_iff(count < 0 || count > 32767 || code < 0 || code > 255,
-                                 [&] { s = tax90::repeat_char(count, code); });
-                if (count >= 0 && count <= 32767 && code >= 0 && code <= 255 &&
-                    (s.size() != static_cast<std::size_t>(count) || s.find_first_not_of(static_cast<char>(code)) != std::string::npos))
-                    finding("repeat_char result is not count copies of code");
-                break;
-            }
-            case 7: {
-                const int count = argument(in);
-                const std::string text = in.ConsumeRandomLengthString(8);
-                std::string s;
-                expect_fault_iff(text.empty() || count < 0 || count > 32767, [&] { s = tax90::repeat_char(count, text); });
-                if (!text.empty() && count >= 0 && count <= 32767 &&
-                    (s.size() != static_cast<std::size_t>(count) || s.find_first_not_of(text[0]) != std::string::npos))
-                    finding("repeat_char result is not count copies of the first character");
-                break;
-            }
-            case 8: {
-                const auto code = in.ConsumeIntegral<std::uint8_t>();
-                const int r = screen.row(), c = screen.column();
-                screen.write_char(code);
-                // The code lands under the old cursor, a row higher when the
-                // advance after column 80 of row 24 scrolled (row 25 never
-                // scrolls).
-                const bool scrolled = c == 80 && r == 24;
-                const Cell& cell = screen.cell(scrolled ? r - 1 : r, c);
-                if (cell.code != code || !(cell.colour == screen.colour()))
-                    finding("write_char did not store the code in the current colour");
-                break;
-            }
-            case 9: screen.line_advance(); break;
-            case 10: screen.cursor_back(); break;
-            case 11: {
-                const auto code = in.ConsumeIntegral<std::uint8_t>();
-                const int r = screen.row(), c = screen.column();
-                screen.store_char(code);
-                if (screen.row() != r || screen.column() != c) finding("store_char moved the cursor");
-                if (screen.cell(r, c).code != code || !(screen.cell(r, c).colour == screen.colour()))
-                    finding("store_char did not store the code in the current colour");
-                break;
-            }
-            case 12: render(in.ConsumeBool()); break;
-            case 13:
-                renderer.invalidate();
-                terminal.forget();
-                break;
-            default: {
-                // A run of the writing step, as a prompt or an echoed answer.
-                const int n = in.ConsumeIntegralInRange<int>(1, 200);
-                for (int k = 0; k < n; ++k) screen.write_char(static_cast<std::uint8_t>('A' + k % 26));
-                break;
-            }
+        case 0: {
+            const int r = argument(in), c = argument(in);
+            expect_fault_iff(r < 1 || r > 25 || c < 1 || c > 80, [&] { screen.locate(r, c); });
+            if (r >= 1 && r <= 25 && c >= 1 && c <= 80 && (screen.row() != r || screen.column() != c))
+                finding("locate did not move the cursor there");
+            break;
+        }
+        case 1: {
+            const int f = argument(in), b = argument(in);
+            expect_fault_iff(f < 0 || f > 31 || b < 0 || b > 15, [&] { screen.set_colour(f, b); });
+            break;
+        }
+        case 2:
+            screen.clear_screen();
+            if (screen.row() != 1 || screen.column() != 1) finding("clear_screen left the cursor elsewhere");
+            break;
+        case 3: {
+            const std::string text = in.ConsumeRandomLengthString(300);
+            screen.put_text(text);
+            break;
+        }
+        case 4:
+            screen.end_line();
+            break;
+        case 5:
+            screen.tab_to(argument(in));
+            break;
+        case 6: {
+            const int count = argument(in), code = argument(in);
+            std::string s;
+            expect_fault_iff(count < 0 || count > 32767 || code < 0 || code > 255, [&] { s = tax90::repeat_char(count, code); });
+            if (count >= 0 && count <= 32767 && code >= 0 && code <= 255 &&
+                (s.size() != static_cast<std::size_t>(count) ||
+                 s.find_first_not_of(static_cast<char>(code)) != std::string::npos))
+                finding("repeat_char result is not count copies of code");
+            break;
+        }
+        case 7: {
+            const int count = argument(in);
+            const std::string text = in.ConsumeRandomLengthString(8);
+            std::string s;
+            expect_fault_iff(text.empty() || count < 0 || count > 32767, [&] { s = tax90::repeat_char(count, text); });
+            if (!text.empty() && count >= 0 && count <= 32767 &&
+                (s.size() != static_cast<std::size_t>(count) || s.find_first_not_of(text[0]) != std::string::npos))
+                finding("repeat_char result is not count copies of the first character");
+            break;
+        }
+        case 8: {
+            const auto code = in.ConsumeIntegral<std::uint8_t>();
+            const int r = screen.row(), c = screen.column();
+            screen.write_char(code);
+            // The code lands under the old cursor, a row higher when the
+            // advance after column 80 of row 24 scrolled (row 25 never
+            // scrolls).
+            const bool scrolled = c == 80 && r == 24;
+            const Cell& cell = screen.cell(scrolled ? r - 1 : r, c);
+            if (cell.code != code || !(cell.colour == screen.colour()))
+                finding("write_char did not store the code in the current colour");
+            break;
+        }
+        case 9:
+            screen.line_advance();
+            break;
+        case 10:
+            screen.cursor_back();
+            break;
+        case 11: {
+            const auto code = in.ConsumeIntegral<std::uint8_t>();
+            const int r = screen.row(), c = screen.column();
+            screen.store_char(code);
+            if (screen.row() != r || screen.column() != c) finding("store_char moved the cursor");
+            if (screen.cell(r, c).code != code || !(screen.cell(r, c).colour == screen.colour()))
+                finding("store_char did not store the code in the current colour");
+            break;
+        }
+        case 12:
+            render(in.ConsumeBool());
+            break;
+        case 13:
+            renderer.invalidate();
+            terminal.forget();
+            break;
+        default: {
+            // A run of the writing step, as a prompt or an echoed answer.
+            const int n = in.ConsumeIntegralInRange<int>(1, 200);
+            for (int k = 0; k < n; ++k) screen.write_char(static_cast<std::uint8_t>('A' + k % 26));
+            break;
+        }
         }
         check_cursor(screen);
         if (++since_render >= 4) render(visible);
