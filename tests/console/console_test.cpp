@@ -2,6 +2,9 @@
 // the fault report, on a console driven by scripted keys.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "support/scripted_keys.hpp"
 
 namespace tax90 {
@@ -165,6 +168,42 @@ TEST(FaultReport, FromRow24ScrollsFirstAndIsNotMovedByTheFitTest) {
     t.console.stop_on_fault(Fault{FAULT_DIVISION_BY_ZERO, 3});
     EXPECT_EQ(t.text(23, 70, 1), "x");
     EXPECT_EQ(t.text(24, 1, 25), "Error 11  at pgm-ctr: 3  ");
+}
+
+}  // namespace
+}  // namespace tax90
+
+namespace tax90 {
+namespace {
+
+int fault_number(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Fault& f) {
+        return f.number;
+    }
+    return 0;
+}
+
+TEST(CheckedArithmetic, StoreRoundsToSingleAndFaultsBeyondIt) {
+    EXPECT_EQ(store_amount(0.1, 1), 0.1F);
+    EXPECT_EQ(store_amount(3.4028234663852886e38, 1), std::numeric_limits<float>::max());
+    EXPECT_EQ(store_amount(1e-50, 1), 0.0F) << "too small is 0, silently";
+    EXPECT_EQ(fault_number([] { store_amount(3.5e38, 1); }), FAULT_OVERFLOW);
+    EXPECT_EQ(fault_number([] { store_amount(-1e39, 1); }), FAULT_OVERFLOW);
+    try {
+        store_amount(1e300, 42);
+        ADD_FAILURE() << "no fault";
+    } catch (const Fault& f) {
+        EXPECT_EQ(f.location, 42) << "the location tells where";
+    }
+}
+
+TEST(CheckedArithmetic, DivisionByZeroFaults) {
+    EXPECT_EQ(checked_divide(1000, 4, 1), 250.0);
+    EXPECT_EQ(fault_number([] { checked_divide(5, 0, 1); }), FAULT_DIVISION_BY_ZERO);
+    EXPECT_EQ(fault_number([] { checked_divide(0, 0, 1); }), FAULT_DIVISION_BY_ZERO) << "0/0 too";
+    EXPECT_EQ(fault_number([] { checked_divide(5, -0.0, 1); }), FAULT_DIVISION_BY_ZERO);
 }
 
 }  // namespace
