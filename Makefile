@@ -53,6 +53,13 @@ package:
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target tax90
 	cd $(RELEASE_DIR) && cpack
 
+# Draws the README's pictures again, doc/worksheet.svg and doc/amended.svg,
+# from the real program run on a pseudo-terminal.
+.PHONY: screenshots
+screenshots: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
+	cmake --build $(TEST_DIR) -j$(JOBS) --target screenshots
+
 # Installs the Debian packages that are missing: as root with apt-get,
 # otherwise it prints the command to run and fails.
 deps:

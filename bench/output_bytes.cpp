@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
         const std::size_t settled = tax90.bytes_received();
         std::printf("output_bytes:\n");
         std::printf("  disclaimer, start to complete  %zu bytes\n", disclaimer);
-        if (settled != disclaimer) std::printf("  and %zu more bytes within %lld ms after it\n", settled - disclaimer, static_cast<long long>(SETTLE.count()));
+        if (settled != disclaimer)
+            std::printf("  and %zu more bytes within %lld ms after it\n", settled - disclaimer,
+                        static_cast<long long>(SETTLE.count()));
 
         tax90.send("x");
         if (!tax90.wait_until(introduction_shown, 10s)) {

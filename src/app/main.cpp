@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
         const tax90::TerminalGuard guard(STDIN_FILENO, STDOUT_FILENO);
         tax90::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
         tax90::Console console(terminal, terminal);
+        console.use_background_erase(term != nullptr && tax90::erases_with_background(term));
         terminal.set_repaint([&console] {
             console.repaint();
             console.flush();

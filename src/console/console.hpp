@@ -61,6 +61,9 @@ public:
     void finish();
     // Makes the next flush repaint the whole screen.
     void repaint() { renderer_.invalidate(); }
+    // Tells the renderer that the terminal fills erased cells with the
+    // current background colour, so blanks may be sent as erases.
+    void use_background_erase(bool on) { renderer_.set_background_erase(on); }
 
     const Screen& screen() const { return screen_; }
     Screen& screen() { return screen_; }

@@ -124,21 +124,84 @@ void Renderer::write_cell(std::string& out, int row, int column, const Cell& cel
         ++column_;
 }
 
+void Renderer::erase_screen(std::string& out, std::uint8_t background) {
+    set_pen(out, Colour{pen_known_ ? pen_.foreground : std::uint8_t{7}, background, pen_known_ && pen_.blink});
+    out += "\x1b[2J";
+    for (ScreenRow& row : shown_) row.fill(Cell{' ', pen_});
+    shown_known_ = true;
+}
+
+void Renderer::clear_if_mostly_blank(std::string& out, const Screen& screen) {
+    // A clear pays when many cells become blanks of one background and few
+    // cells that already look right would have to be written again.
+    std::array<int, 8> gain{};
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+            const Cell& now = screen.cell(row, column);
+            const Cell& was = shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+            const bool same = looks_same(now, was);
+            for (std::uint8_t b = 0; b < gain.size(); ++b) {
+                const bool blank_here = is_blank(now.code) && now.colour.background == b;
+                if (blank_here && !same) ++gain[b];
+                if (!blank_here && same && !(is_blank(was.code) && was.colour.background == b)) --gain[b];
+            }
+        }
+    }
+    const auto best = std::max_element(gain.begin(), gain.end());
+    if (*best >= CLEAR_GAIN) erase_screen(out, static_cast<std::uint8_t>(best - gain.begin()));
+}
+
 std::string Renderer::render(const Screen& screen, bool cursor_visible) {
     std::string out;
     if (!shown_known_) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
+        out += "\x1b[0m\x1b[H";
         row_ = 1;
         column_ = 1;
-        pen_ = Colour{7, 0, false};
         pen_known_ = false;
+        if (background_erase_)
+            erase_screen(out, 0);  // a known black screen: only what differs is sent
+        else
+            out += "\x1b[2J";  // the terminal's own blanks: every cell is sent
+    } else if (background_erase_) {
+        clear_if_mostly_blank(out, screen);
     }
+    const bool all_changed = !shown_known_;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         const ScreenRow& now = screen.cells()[static_cast<std::size_t>(row - 1)];
         ScreenRow& was = shown_[static_cast<std::size_t>(row - 1)];
         auto changed = [&](int column) {
             const auto i = static_cast<std::size_t>(column - 1);
-            return !shown_known_ || !looks_same(now[i], was[i]);
+            return all_changed || !looks_same(now[i], was[i]);
+        };
+        // Erases a run of blanks of one background from `column` when that
+        // is cheaper than writing them: to the row's end, or a long run in
+        // the middle. True when it did; `column` is then past the run.
+        auto erase_run = [&](int& column) {
+            if (!background_erase_) return false;
+            const Cell& first = now[static_cast<std::size_t>(column - 1)];
+            if (!is_blank(first.code)) return false;
+            int end = column;
+            int changes = 0;
+            while (end <= SCREEN_COLUMNS && is_blank(now[static_cast<std::size_t>(end - 1)].code) &&
+                   now[static_cast<std::size_t>(end - 1)].colour.background == first.colour.background) {
+                changes += changed(end) ? 1 : 0;
+                ++end;
+            }
+            const bool to_row_end = end > SCREEN_COLUMNS;
+            if (changes < (to_row_end ? ERASE_TO_END_MIN : ERASE_RUN_MIN)) return false;
+            move_to(out, row, column);
+            set_pen(out, Colour{pen_.foreground, first.colour.background, pen_.blink});
+            if (to_row_end) {
+                out += "\x1b[K";
+            } else {
+                out += "\x1b[";
+                append_number(out, end - column);
+                out += 'X';
+            }
+            // Erasing leaves the terminal's cursor where it was.
+            for (int c = column; c < end; ++c) was[static_cast<std::size_t>(c - 1)] = Cell{' ', pen_};
+            column = end;
+            return true;
         };
         int column = 1;
         while (column <= SCREEN_COLUMNS) {
@@ -146,11 +209,16 @@ std::string Renderer::render(const Screen& screen, bool cursor_visible) {
                 ++column;
                 continue;
             }
+            if (erase_run(column)) continue;
             move_to(out, row, column);
             while (column <= SCREEN_COLUMNS) {
                 write_cell(out, row, column, now[static_cast<std::size_t>(column - 1)]);
                 ++column;
-                if (column > SCREEN_COLUMNS || changed(column)) continue;
+                if (column > SCREEN_COLUMNS) break;
+                if (changed(column)) {
+                    if (erase_run(column)) break;
+                    continue;
+                }
                 // An unchanged gap: rewrite it when that is cheaper than a
                 // move over it and needs no colour change.
                 int next = column;

@@ -24,14 +24,28 @@ public:
     // Forgets what the terminal shows, so that the next frame clears the
     // terminal and paints every cell (at start, after a resize or resume).
     void invalidate();
+    // Whether the terminal fills erased cells with the current background
+    // colour. When it does, blanks may be sent as erases (of the screen, of a
+    // row's end, of a run of cells) instead of spaces. Off at first.
+    void set_background_erase(bool on) { background_erase_ = on; }
 
 private:
+    // Cells to be gained, at the least, before a frame starts with a clear.
+    static constexpr int CLEAR_GAIN = 160;
+    // Changed blanks, at the least, for an erase to a row's end and for one
+    // of a run inside a row (which then needs a move past it).
+    static constexpr int ERASE_TO_END_MIN = 4;
+    static constexpr int ERASE_RUN_MIN = 10;
+
     void move_to(std::string& out, int row, int column);
+    void erase_screen(std::string& out, std::uint8_t background);
+    void clear_if_mostly_blank(std::string& out, const Screen& screen);
     void set_pen(std::string& out, Colour colour);
     void write_cell(std::string& out, int row, int column, const Cell& cell);
 
     ScreenCells shown_{};
     bool shown_known_ = false;
+    bool background_erase_ = false;
     int row_ = 0;  // the terminal's cursor; 0 when unknown
     int column_ = 0;
     Colour pen_{};

@@ -132,6 +132,14 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
+bool erases_with_background(std::string_view term) {
+    constexpr std::array<std::string_view, 11> WITH_BCE = {"xterm",   "linux", "rxvt",      "putty", "vte",        "gnome",
+                                                           "konsole", "kitty", "alacritty", "foot",  "ms-terminal"};
+    for (std::string_view name : WITH_BCE)
+        if (term.substr(0, name.size()) == name) return true;
+    return false;
+}
+
 TerminalGuard::TerminalGuard(int in_fd, int out_fd) {
     termios saved{};
     if (::tcgetattr(in_fd, &saved) != 0) throw std::runtime_error("standard input is not a terminal");

@@ -20,6 +20,12 @@ struct TerminalGone : std::runtime_error {
     TerminalGone() : std::runtime_error("the terminal has gone away") {}
 };
 
+// Whether the terminal named by TERM fills erased cells with the current
+// background colour (terminfo's bce): xterm and the terminals that follow
+// it, the Linux console, rxvt, PuTTY. screen and tmux do not; an unknown
+// terminal is taken not to.
+bool erases_with_background(std::string_view term);
+
 // Saves the terminal's settings when built and restores them, byte for
 // byte, when destroyed; in between the terminal is raw (every key at once,
 // no echo, no signal or flow-control keys, no CR/NL translation) and its

@@ -58,11 +58,16 @@ private:
     VTermScreen* screen_;
 };
 
-TEST(Renderer, EmulatorShowsTheModelAfterRandomFrames) {
+// With and without erases filling with the background colour.
+class RandomFrames : public testing::TestWithParam<bool> {};
+
+TEST_P(RandomFrames, EmulatorShowsTheModel) {
     std::mt19937 random(1990);
     Screen model;
     Renderer renderer;
+    renderer.set_background_erase(GetParam());
     Emulator emulator;
+    int erases = 0;  // frames that erased blanks
     const std::uint8_t codes[] = {' ', 'A', 'z', '$', '0', 219, 220, 221, 222, 223, 178, 130, 0};
     for (int frame = 0; frame < 300; ++frame) {
         const int changes = static_cast<int>(random() % 40);
@@ -81,13 +86,52 @@ TEST(Renderer, EmulatorShowsTheModelAfterRandomFrames) {
             }
         }
         const bool visible = random() % 2 == 0;
-        emulator.feed(renderer.render(model, visible));
+        const std::string bytes = renderer.render(model, visible);
+        erases += bytes.find("\x1b[K") != std::string::npos || bytes.find("X") != std::string::npos ? 1 : 0;
+        emulator.feed(bytes);
         const std::string difference = emulator.differs_from(model);
         ASSERT_EQ(difference, "") << "after frame " << frame;
         if (visible) {
             EXPECT_EQ(emulator.cursor(), std::make_pair(model.row(), model.column())) << "after frame " << frame;
         }
     }
+    if (GetParam()) {
+        EXPECT_GT(erases, 20) << "the erase paths are exercised";
+    } else {
+        EXPECT_EQ(erases, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, RandomFrames, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "erases" : "spaces_only"; });
+
+TEST(Renderer, WithoutBackgroundEraseBlanksAreAlwaysWritten) {
+    Screen model;
+    Renderer renderer;
+    model.put_text(std::string(80 * 20, 'x'));
+    renderer.render(model, false);
+    model.clear_screen();
+    const std::string frame = renderer.render(model, false);
+    EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(frame.find("\x1b[K"), std::string::npos);
+    EXPECT_EQ(frame.find('X'), std::string::npos);
+    EXPECT_GE(frame.size(), 1600U);
+}
+
+TEST(Renderer, WithBackgroundEraseAClearedScreenIsOneErase) {
+    Screen model;
+    Renderer renderer;
+    renderer.set_background_erase(true);
+    model.set_colour(14, 1);
+    model.put_text(std::string(80 * 20, 'x'));
+    renderer.render(model, false);
+    model.set_colour(7, 0);
+    model.clear_screen();
+    EXPECT_EQ(renderer.render(model, false), "\x1b[40m\x1b[2J");
+    model.set_colour(7, 2);
+    model.locate(5, 1);
+    model.put_text(std::string(80, ' '));
+    EXPECT_EQ(renderer.render(model, false), "\x1b[5H\x1b[42m\x1b[K") << "a row's end is one erase";
 }
 
 TEST(Renderer, EchoOfOneCharacterIsTheCharacterItself) {

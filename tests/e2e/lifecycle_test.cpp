@@ -142,10 +142,13 @@ TEST(Lifecycle, StopFromOutsideGivesTheTerminalBackAndContinueRepaints) {
     EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "") << "given back while stopped";
     p.read_for(50ms);
     EXPECT_TRUE(p.cursor_visible());
-    const std::size_t before = p.bytes_received();
+    p.show_on_terminal("\x1b[0m\x1b[H\x1b[2J[1]+  Stopped                 tax90\r\n$ fg\r\n");
     p.signal(SIGCONT);
-    ASSERT_TRUE(p.wait_until([&](const PtyProgram& q) { return q.bytes_received() > before + 1500 && q.cursor_visible(); }, WAIT))
-        << "the whole screen painted again";
+    ASSERT_TRUE(p.wait_until(shows(1, 25, "1990 INCOME TAX "), WAIT)) << "the whole screen painted again\n" << p.screen_text();
+    ASSERT_TRUE(p.wait_until(shows(22, 2, "F9 TO EXIT"), WAIT)) << p.screen_text();
+    EXPECT_EQ(p.row_text(2, 30, 3), "? S");
+    EXPECT_EQ(p.row_text(2, 1, 4), "\u258C(S)") << "the shell's text is gone";
+    EXPECT_TRUE(p.cursor_visible());
     EXPECT_EQ(termios_differences(raw, p.settings_now()), "") << "raw again";
     p.send("2\r");
     ASSERT_TRUE(p.wait_until(shows(4, 30, "? "), WAIT)) << p.screen_text();

@@ -106,6 +106,9 @@ public:
     // Changes the window size as a terminal does (TIOCSWINSZ, which makes
     // the kernel send SIGWINCH to the program), the emulated screen too.
     void resize(int rows, int columns);
+    // Shows bytes on the emulated terminal as another program sharing it
+    // would (a shell's message while the program is stopped, say).
+    void show_on_terminal(std::string_view bytes) { feed(bytes.data(), bytes.size()); }
     // Closes the terminal's side of the pty, as when a terminal window is
     // closed: the program sees a hang-up. No output is read afterwards.
     void hang_up();

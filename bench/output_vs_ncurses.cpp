@@ -1,0 +1,543 @@
+// Bytes sent to the terminal by tax90's renderer against ncurses, on the
+// same frames: the screens of one whole regular and one whole amended pass,
+// recorded headless at each wait for a key. Each renderer's bytes are fed to
+// a terminal emulator and must show every frame, so only working output is
+// counted. ncurses's initialisation strings and its first clear are left
+// out of its figures; tax90's clear is in its first frame.
+//
+// Run: build with -DTAX90_BENCH=ON, then `<build>/bench/bench_output_vs_ncurses`
+// (or `cmake --build <build> --target bench`). Targets: tax90's total at
+// most 0.8 of ncurses's, and the echo of one typed character at most 8
+// bytes; the exit status is 1 when a target is missed, 2 when the run
+// failed.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include "console/renderer.hpp"
+#include "console/screen.hpp"
+#include "console/terminal.hpp"
+#include "frames.hpp"
+
+// Last: the curses macros (move, clear, erase...) would clash with C++
+// names, so none are defined and the w-functions are called instead.
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace {
+
+using tax90::Cell;
+using tax90::SCREEN_COLUMNS;
+using tax90::SCREEN_ROWS;
+using tax90::bench::RecordedFrame;
+
+// The two passes, as in the end-to-end estimates: a key at each start
+// screen, then the worksheet's answers.
+constexpr std::string_view REGULAR_KEYS = "  S\r2\r30000\r0\rR100\r13.5\r10000\r0\r0\r5000\r1000\r500\r\rN";
+constexpr std::string_view AMENDED_KEYS = "  S\r2\r30000\r0\ra100\r200\r300\r\r3\rn";
+
+constexpr double TOTAL_RATIO_TARGET = 0.8;
+constexpr std::size_t ECHO_TARGET = 8;
+
+// The ANSI (curses) colour of each PC palette colour 0-15, and back: the
+// PC order swaps blue with red and cyan with yellow. Its own inverse.
+constexpr std::array<short, 16> ANSI_OF_PC = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+bool is_blank(std::uint8_t code) { return code == ' ' || code == 0; }
+
+char32_t glyph(std::uint8_t code) { return code == 0 ? U' ' : tax90::CP437_UNICODE[code]; }
+
+// Control bytes as \e, \r, \xNN, so the bytes can be read.
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == 0x1b) {
+            out += "\\e";
+        } else if (b == '\r') {
+            out += "\\r";
+        } else if (b == '\n') {
+            out += "\\n";
+        } else if (b == '\b') {
+            out += "\\b";
+        } else if (b < 0x20 || b == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", b);
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// A terminal that both renderers' bytes are shown on, to prove that the
+// bytes counted draw the frames.
+class Emulator {
+public:
+    Emulator() : vt_(vterm_new(SCREEN_ROWS, SCREEN_COLUMNS)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_set_callbacks(screen_, &CALLBACKS, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    // Empty when the emulator shows the frame: every character and
+    // background, the foreground and blink of every non-blank cell, the
+    // cursor's visibility and, when visible, its place. Else the first
+    // difference.
+    std::string differs_from(const RecordedFrame& frame) const {
+        for (int row = 1; row <= SCREEN_ROWS; ++row) {
+            for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+                VTermScreenCell c{};
+                vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+                const Cell& want = frame.screen.cell(row, column);
+                const char32_t got = c.chars[0] == 0 ? U' ' : c.chars[0];
+                const std::string at = "row " + std::to_string(row) + " column " + std::to_string(column);
+                if (got != glyph(want.code)) return at + ": character";
+                if (!VTERM_COLOR_IS_INDEXED(&c.bg) || ANSI_OF_PC[c.bg.indexed.idx] != want.colour.background)
+                    return at + ": background";
+                if (is_blank(want.code)) continue;
+                if (!VTERM_COLOR_IS_INDEXED(&c.fg) || ANSI_OF_PC[c.fg.indexed.idx] != want.colour.foreground)
+                    return at + ": foreground";
+                if ((c.attrs.blink != 0) != want.colour.blink) return at + ": blink";
+            }
+        }
+        if (cursor_visible_ != frame.cursor_visible) return frame.cursor_visible ? "cursor hidden" : "cursor shown";
+        if (frame.cursor_visible) {
+            VTermPos p{};
+            vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+            if (p.row + 1 != frame.screen.row() || p.col + 1 != frame.screen.column())
+                return "cursor at row " + std::to_string(p.row + 1) + " column " + std::to_string(p.col + 1);
+        }
+        return {};
+    }
+
+private:
+    static int settermprop(VTermProp prop, VTermValue* value, void* user) {
+        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursor_visible_ = value->boolean != 0;
+        return 1;
+    }
+    static constexpr VTermScreenCallbacks CALLBACKS = [] {
+        VTermScreenCallbacks callbacks{};
+        callbacks.settermprop = &Emulator::settermprop;
+        return callbacks;
+    }();
+
+    VTerm* vt_;
+    VTermScreen* screen_;
+    bool cursor_visible_ = true;
+};
+
+// The bytes of each frame of one run, and what was sent outside the frames
+// (ncurses's set-up and endwin); both renderers' bytes checked on the
+// emulator.
+struct RenderedRun {
+    std::vector<std::string> frames;
+    std::size_t setup = 0;
+    std::size_t teardown = 0;
+    std::size_t total() const {
+        std::size_t n = 0;
+        for (const std::string& f : frames) n += f.size();
+        return n;
+    }
+};
+
+void check_on_emulator(const char* who, const std::vector<RecordedFrame>& frames, const RenderedRun& run,
+                       std::string_view setup) {
+    Emulator emulator;
+    emulator.feed(setup);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        emulator.feed(run.frames[i]);
+        const std::string difference = emulator.differs_from(frames[i]);
+        if (!difference.empty())
+            throw std::runtime_error(std::string(who) + "'s bytes do not show frame " + std::to_string(i + 1) + ": " +
+                                     difference);
+    }
+}
+
+RenderedRun render_tax90(const std::vector<RecordedFrame>& frames) {
+    RenderedRun run;
+    tax90::Renderer renderer;
+    renderer.set_background_erase(tax90::erases_with_background("xterm-256color"));
+    for (const RecordedFrame& frame : frames) run.frames.push_back(renderer.render(frame.screen, frame.cursor_visible));
+    check_on_emulator("tax90", frames, run, {});
+    return run;
+}
+
+// A FILE* over an in-memory file with a real descriptor: ncurses writes its
+// buffer with write(2) on the descriptor, so a stream without one (a
+// cookie or memstream) would not see it.
+class MemoryFile {
+public:
+    MemoryFile() {
+        fd_ = ::memfd_create("ncurses-output", MFD_CLOEXEC);
+        if (fd_ < 0) throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
+        file_ = ::fdopen(fd_, "w");
+        if (file_ == nullptr) {
+            ::close(fd_);
+            throw std::runtime_error(std::string("fdopen: ") + std::strerror(errno));
+        }
+    }
+    ~MemoryFile() { std::fclose(file_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    FILE* file() const { return file_; }
+    // Everything written since the last take.
+    std::string take() {
+        std::fflush(file_);
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) throw std::runtime_error(std::string("fstat: ") + std::strerror(errno));
+        const auto size = static_cast<std::size_t>(st.st_size);
+        std::string bytes(size - taken_, '\0');
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(taken_ + got));
+            if (n <= 0) throw std::runtime_error("cannot read back ncurses's output");
+            got += static_cast<std::size_t>(n);
+        }
+        taken_ = size;
+        return bytes;
+    }
+
+private:
+    int fd_ = -1;
+    FILE* file_ = nullptr;
+    std::size_t taken_ = 0;
+};
+
+// ncurses as a full-screen program would use it on a raw terminal: every
+// cell of each frame drawn in its colour pair (blink as A_BLINK), the
+// cursor shown and placed in line entry, hidden and left alone otherwise,
+// then one doupdate.
+RenderedRun render_ncurses(const std::vector<RecordedFrame>& frames) {
+    // No window size can be asked of a memory file: the terminal's size
+    // comes from the environment.
+    ::setenv("LINES", std::to_string(SCREEN_ROWS).c_str(), 1);
+    ::setenv("COLUMNS", std::to_string(SCREEN_COLUMNS).c_str(), 1);
+    MemoryFile out;
+    FILE* in = std::fopen("/dev/null", "r");
+    if (in == nullptr) throw std::runtime_error("cannot open /dev/null");
+    SCREEN* screen = newterm("xterm-256color", out.file(), in);
+    if (screen == nullptr) {
+        std::fclose(in);
+        throw std::runtime_error("newterm(\"xterm-256color\") failed: is its terminfo entry installed?");
+    }
+    RenderedRun run;
+    std::string setup;
+    try {
+        if (LINES != SCREEN_ROWS || COLS != SCREEN_COLUMNS)
+            throw std::runtime_error("ncurses took the screen as " + std::to_string(LINES) + "x" + std::to_string(COLS));
+        raw();
+        noecho();
+        nonl();
+        // /dev/null always reads as ready: with the typeahead check on,
+        // ncurses would cut every update short.
+        typeahead(-1);
+        if (start_color() != OK || COLORS < 16) throw std::runtime_error("ncurses has fewer than 16 colours");
+        std::array<short, 16 * 8> pair_of{};
+        short pairs = 0;
+        // ncurses sends its initialisation strings (alternate screen,
+        // scroll region, modes) and a clear with its first update: that
+        // update is made here, before any frame, and counted as set-up.
+        wnoutrefresh(stdscr);
+        doupdate();
+        setup = out.take();
+        for (const RecordedFrame& frame : frames) {
+            for (int row = 1; row <= SCREEN_ROWS; ++row) {
+                for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+                    const Cell& cell = frame.screen.cell(row, column);
+                    short& pair = pair_of[static_cast<std::size_t>(cell.colour.foreground * 8 + cell.colour.background)];
+                    if (pair == 0) {
+                        pair = ++pairs;
+                        init_pair(pair, ANSI_OF_PC[cell.colour.foreground], ANSI_OF_PC[cell.colour.background]);
+                    }
+                    const wchar_t text[2] = {static_cast<wchar_t>(glyph(cell.code)), L'\0'};
+                    cchar_t wide{};
+                    setcchar(&wide, text, cell.colour.blink ? A_BLINK : A_NORMAL, pair, nullptr);
+                    // The bottom right cell answers ERR (no room to advance)
+                    // but is stored all the same.
+                    mvwadd_wch(stdscr, row - 1, column - 1, &wide);
+                }
+            }
+            if (frame.cursor_visible) {
+                curs_set(1);
+                leaveok(stdscr, FALSE);
+                wmove(stdscr, frame.screen.row() - 1, frame.screen.column() - 1);
+            } else {
+                curs_set(0);
+                leaveok(stdscr, TRUE);
+            }
+            wnoutrefresh(stdscr);
+            doupdate();
+            run.frames.push_back(out.take());
+        }
+        endwin();
+        run.teardown = out.take().size();
+    } catch (...) {
+        endwin();
+        delscreen(screen);
+        std::fclose(in);
+        throw;
+    }
+    delscreen(screen);
+    std::fclose(in);
+    run.setup = setup.size();
+    check_on_emulator("ncurses", frames, run, setup);
+    return run;
+}
+
+// Where the bytes go: glyphs of cells written, cursor moves, colour
+// (SGR), cursor show and hide, erasing, and the rest (modes, repeats,
+// inserts). Runs of one glyph written back to back are counted too: the
+// blanks an erase could stand for, the other glyphs a repeat could.
+struct Breakdown {
+    std::size_t glyph_bytes = 0;
+    std::size_t glyphs = 0;
+    std::size_t moves = 0;
+    std::size_t move_bytes = 0;
+    std::size_t sgrs = 0;
+    std::size_t sgr_bytes = 0;
+    std::size_t cursor_bytes = 0;
+    std::size_t erase_bytes = 0;
+    std::size_t other_bytes = 0;
+    std::size_t space_bytes = 0;      // every space written
+    std::size_t long_space_runs = 0;  // runs of LONG_RUN spaces or more
+    std::size_t long_space_run_bytes = 0;
+    std::size_t repeated_runs = 0;  // runs of LONG_RUN of one other glyph or more
+    std::size_t repeated_run_bytes = 0;
+
+    static constexpr std::size_t LONG_RUN = 8;
+
+    void add(std::string_view b) {
+        std::size_t i = 0;
+        while (i < b.size()) {
+            const auto c = static_cast<unsigned char>(b[i]);
+            if (c == 0x1b && i + 1 < b.size() && b[i + 1] == '[') {
+                end_run();
+                std::size_t j = i + 2;
+                while (j < b.size() && (static_cast<unsigned char>(b[j]) < 0x40 || static_cast<unsigned char>(b[j]) > 0x7e)) ++j;
+                const std::size_t length = (j < b.size() ? j + 1 : j) - i;
+                const std::string_view seq = b.substr(i, length);
+                const char final = j < b.size() ? b[j] : '\0';
+                if (final == 'm') {
+                    ++sgrs;
+                    sgr_bytes += length;
+                } else if (std::string_view("HABCDGdf").find(final) != std::string_view::npos) {
+                    ++moves;
+                    move_bytes += length;
+                } else if (seq.find("?25") != std::string_view::npos) {
+                    cursor_bytes += length;
+                } else if (final == 'J' || final == 'K' || final == 'X') {
+                    erase_bytes += length;
+                } else {
+                    other_bytes += length;
+                }
+                i += length;
+            } else if (c == 0x1b) {
+                end_run();
+                // ESC and one more byte, or ESC ( B and the like.
+                std::size_t length = i + 1 < b.size() ? 2 : 1;
+                if (length == 2 && (b[i + 1] == '(' || b[i + 1] == ')') && i + 2 < b.size()) length = 3;
+                other_bytes += length;
+                i += length;
+            } else if (c == '\r' || c == '\n' || c == '\b' || c == '\t') {
+                end_run();
+                ++moves;
+                ++move_bytes;
+                ++i;
+            } else if (c < 0x20 || c == 0x7f) {
+                end_run();
+                ++other_bytes;
+                ++i;
+            } else {
+                // One glyph: a UTF-8 lead byte and its continuation bytes.
+                std::size_t j = i + 1;
+                while (j < b.size() && (static_cast<unsigned char>(b[j]) & 0xC0) == 0x80) ++j;
+                const std::string_view g = b.substr(i, j - i);
+                if (g != run_glyph_) end_run();
+                run_glyph_ = g;
+                ++run_length_;
+                ++glyphs;
+                glyph_bytes += g.size();
+                if (g == " ") ++space_bytes;
+                i = j;
+            }
+        }
+        end_run();
+    }
+
+private:
+    void end_run() {
+        if (run_length_ >= LONG_RUN) {
+            if (run_glyph_ == " ") {
+                ++long_space_runs;
+                long_space_run_bytes += run_length_;
+            } else {
+                ++repeated_runs;
+                repeated_run_bytes += run_length_ * run_glyph_.size();
+            }
+        }
+        run_glyph_ = {};
+        run_length_ = 0;
+    }
+
+    std::string_view run_glyph_;
+    std::size_t run_length_ = 0;
+};
+
+struct Pass {
+    const char* name;
+    std::vector<RecordedFrame> frames;
+    std::size_t program_bytes;
+    RenderedRun tax90;
+    RenderedRun curses;
+};
+
+// The frames where one character typed into a field is echoed: the cursor
+// shown in both, the character written under the cursor and nothing else
+// changed, the cursor one column on.
+bool is_echo(const RecordedFrame& before, const RecordedFrame& after) {
+    if (!before.cursor_visible || !after.cursor_visible) return false;
+    if (before.answered_by < 33 || before.answered_by > 126) return false;
+    const int row = before.screen.row();
+    const int column = before.screen.column();
+    if (after.screen.row() != row || after.screen.column() != column + 1) return false;
+    if (after.screen.cell(row, column).code != before.answered_by) return false;
+    int changed = 0;
+    for (int r = 1; r <= SCREEN_ROWS; ++r)
+        for (int c = 1; c <= SCREEN_COLUMNS; ++c) changed += before.screen.cell(r, c) == after.screen.cell(r, c) ? 0 : 1;
+    return changed == 1;
+}
+
+void print_breakdown(const char* who, const Breakdown& b, std::size_t total) {
+    std::printf(
+        "  %-8s %6zu bytes: glyphs %zu bytes (%zu cells), moves %zu bytes (%zu), colour %zu bytes (%zu SGR),\n"
+        "           cursor show/hide %zu, erase %zu, other %zu\n"
+        "           spaces written %zu bytes, %zu of them in %zu runs of %zu or more;\n"
+        "           other glyphs in %zu runs of %zu or more of one glyph: %zu bytes\n",
+        who, total, b.glyph_bytes, b.glyphs, b.move_bytes, b.moves, b.sgr_bytes, b.sgrs, b.cursor_bytes, b.erase_bytes,
+        b.other_bytes, b.space_bytes, b.long_space_run_bytes, b.long_space_runs, Breakdown::LONG_RUN, b.repeated_runs,
+        Breakdown::LONG_RUN, b.repeated_run_bytes);
+}
+
+}  // namespace
+
+int main() {
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
+        std::fprintf(stderr, "output_vs_ncurses: the C.UTF-8 locale is missing\n");
+        return 2;
+    }
+    try {
+        std::vector<Pass> passes;
+        for (const auto& [name, keys] : {std::pair{"regular", REGULAR_KEYS}, std::pair{"amended", AMENDED_KEYS}}) {
+            tax90::bench::RecordedRun recorded = tax90::bench::record_run(keys);
+            Pass pass{name, std::move(recorded.frames), recorded.program_bytes, {}, {}};
+            pass.tax90 = render_tax90(pass.frames);
+            pass.curses = render_ncurses(pass.frames);
+            passes.push_back(std::move(pass));
+        }
+
+        std::printf("output_vs_ncurses: bytes per frame (ncurses: newterm xterm-256color, 16 colours)\n");
+        std::printf("  %-8s %5s  %-11s %-6s %7s %8s\n", "pass", "frame", "answered by", "cursor", "tax90", "ncurses");
+        std::size_t tax90_total = 0;
+        std::size_t curses_total = 0;
+        Breakdown tax90_bytes;
+        Breakdown curses_bytes;
+        for (const Pass& pass : passes) {
+            for (std::size_t i = 0; i < pass.frames.size(); ++i) {
+                std::printf("  %-8s %5zu  %-11s %-6s %7zu %8zu\n", pass.name, i + 1,
+                            tax90::bench::key_name(pass.frames[i].answered_by).c_str(),
+                            pass.frames[i].cursor_visible ? "shown" : "hidden", pass.tax90.frames[i].size(),
+                            pass.curses.frames[i].size());
+                tax90_bytes.add(pass.tax90.frames[i]);
+                curses_bytes.add(pass.curses.frames[i]);
+            }
+            std::printf("  %-8s total %zu frames %20zu %8zu\n", pass.name, pass.frames.size(), pass.tax90.total(),
+                        pass.curses.total());
+            tax90_total += pass.tax90.total();
+            curses_total += pass.curses.total();
+        }
+        std::printf("\n");
+        for (const Pass& pass : passes) {
+            std::printf("  %s pass: the program's own output %zu bytes, the frames re-rendered %zu (%s)\n", pass.name,
+                        pass.program_bytes, pass.tax90.total(), pass.program_bytes == pass.tax90.total() ? "same" : "DIFFERENT");
+            std::printf("  %s pass: ncurses set-up (initialisation and clear) %zu bytes, endwin %zu bytes (not counted)\n",
+                        pass.name, pass.curses.setup, pass.curses.teardown);
+        }
+        std::printf("  where the bytes go, both passes:\n");
+        print_breakdown("tax90", tax90_bytes, tax90_total);
+        print_breakdown("ncurses", curses_bytes, curses_total);
+
+        const double ratio = static_cast<double>(tax90_total) / static_cast<double>(curses_total);
+        const auto allowed = static_cast<std::size_t>(TOTAL_RATIO_TARGET * static_cast<double>(curses_total));
+        std::printf("\n  total: tax90 %zu bytes, ncurses %zu bytes, ratio tax90/ncurses %.3f\n", tax90_total, curses_total,
+                    ratio);
+        const bool total_ok = ratio <= TOTAL_RATIO_TARGET;
+        std::printf("  target tax90 <= %.1f x ncurses (%zu bytes): %s", TOTAL_RATIO_TARGET, allowed,
+                    total_ok ? "PASS\n" : "FAIL");
+        if (!total_ok)
+            std::printf(" by %zu bytes (ratio %.3f over the target)\n", tax90_total - allowed, ratio - TOTAL_RATIO_TARGET);
+
+        // The first echo of the regular pass is the one shown; the rest
+        // give the range.
+        const Pass* echo_pass = nullptr;
+        std::size_t echo_frame = 0;
+        std::size_t echoes = 0;
+        std::size_t tax90_min = SIZE_MAX, tax90_max = 0, curses_min = SIZE_MAX, curses_max = 0;
+        for (const Pass& pass : passes) {
+            for (std::size_t i = 1; i < pass.frames.size(); ++i) {
+                if (!is_echo(pass.frames[i - 1], pass.frames[i])) continue;
+                if (echo_pass == nullptr) {
+                    echo_pass = &pass;
+                    echo_frame = i;
+                }
+                ++echoes;
+                tax90_min = std::min(tax90_min, pass.tax90.frames[i].size());
+                tax90_max = std::max(tax90_max, pass.tax90.frames[i].size());
+                curses_min = std::min(curses_min, pass.curses.frames[i].size());
+                curses_max = std::max(curses_max, pass.curses.frames[i].size());
+            }
+        }
+        if (echo_pass == nullptr) throw std::runtime_error("no frame echoes one typed character");
+        const RecordedFrame& typed = echo_pass->frames[echo_frame - 1];
+        const std::string& tax90_echo = echo_pass->tax90.frames[echo_frame];
+        const std::string& curses_echo = echo_pass->curses.frames[echo_frame];
+        std::printf("\n  echo of %s at row %d column %d (%s pass, frame %zu):\n",
+                    tax90::bench::key_name(typed.answered_by).c_str(), typed.screen.row(), typed.screen.column(), echo_pass->name,
+                    echo_frame + 1);
+        std::printf("    tax90    %2zu bytes: %s\n", tax90_echo.size(), printable(tax90_echo).c_str());
+        std::printf("    ncurses  %2zu bytes: %s\n", curses_echo.size(), printable(curses_echo).c_str());
+        std::printf("  all %zu echoes of both passes: tax90 %zu-%zu bytes, ncurses %zu-%zu bytes\n", echoes, tax90_min, tax90_max,
+                    curses_min, curses_max);
+        const bool echo_ok = tax90_max <= ECHO_TARGET;
+        std::printf("  target echo <= %zu bytes (every echo): %s", ECHO_TARGET, echo_ok ? "PASS\n" : "FAIL");
+        if (!echo_ok) std::printf(" by %zu bytes\n", tax90_max - ECHO_TARGET);
+        return total_ok && echo_ok ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "output_vs_ncurses: %s\n", e.what());
+        return 2;
+    }
+}
