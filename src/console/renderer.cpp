@@ -140,7 +140,7 @@ void Renderer::clear_if_mostly_blank(std::string& out, const Screen& screen) {
             const Cell& now = screen.cell(row, column);
             const Cell& was = shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
             const bool same = looks_same(now, was);
-            for (std::uint8_t b = 0; b < gain.size(); ++b) {
+            for (std::size_t b = 0; b < gain.size(); ++b) {
                 const bool blank_here = is_blank(now.code) && now.colour.background == b;
                 if (blank_here && !same) ++gain[b];
                 if (!blank_here && same && !(is_blank(was.code) && was.colour.background == b)) --gain[b];
