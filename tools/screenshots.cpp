@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/renderer.hpp"
 #include "support/pty_harness.hpp"
 
 namespace {
@@ -92,20 +93,8 @@ void append_utf8_escaped(std::string& out, char32_t cp) {
         out += "&lt;";
     } else if (cp == U'>') {
         out += "&gt;";
-    } else if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        tax90::append_utf8(out, cp);
     }
 }
 

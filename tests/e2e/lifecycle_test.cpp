@@ -21,17 +21,7 @@ using namespace std::chrono_literals;
 
 constexpr auto WAIT = 10s;
 
-PtyProgram::ScreenCondition shows(int row, int column, std::string text) {
-    return [row, column, text](const PtyProgram& p) { return p.row_text(row, column, static_cast<int>(text.size())) == text; };
-}
-
-void to_worksheet(PtyProgram& p) {
-    ASSERT_TRUE(p.wait_until(shows(10, 30, "DISCLAIMER"), WAIT)) << p.screen_text();
-    p.send(" ");
-    ASSERT_TRUE(p.wait_until(shows(1, 4, "90KOVRIN Version 1.0"), WAIT)) << p.screen_text();
-    p.send(" ");
-    ASSERT_TRUE(p.wait_until(shows(1, 25, "1990 INCOME TAX "), WAIT)) << p.screen_text();
-}
+void to_worksheet(PtyProgram& p) { ASSERT_TRUE(pass_start_screens(p, WAIT)) << p.screen_text(); }
 
 // The state letter of /proc/PID/stat: R, S, T (stopped), ...
 char process_state(pid_t pid) {

@@ -2,6 +2,8 @@
 // terminal, output read with poll() into libvterm, waits with deadlines.
 #include "support/pty_harness.hpp"
 
+#include "console/renderer.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -42,26 +44,6 @@ int poll_timeout_ms(Clock::time_point deadline) {
     // Round up, so that a wait never ends just short of its deadline.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     return static_cast<int>(std::min<long long>(ms, 1000 * 60 * 60));
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += '?';
-    }
 }
 
 int pc_colour(const VTermColor& c, bool is_default) {
@@ -416,7 +398,7 @@ char32_t PtyProgram::char_at(int row, int column) const {
 std::string PtyProgram::row_text(int row, int column, int count) const {
     const int last = count == 0 ? columns_ : std::min(columns_, column + count - 1);
     std::string out;
-    for (int c = column; c <= last; ++c) append_utf8(out, char_at(row, c));
+    for (int c = column; c <= last; ++c) tax90::append_utf8(out, char_at(row, c));
     return out;
 }
 
@@ -505,6 +487,18 @@ void PtyProgram::hang_up() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;
     output_ended_ = true;
+}
+
+PtyProgram::ScreenCondition shows(int row, int column, std::string text) {
+    return [row, column, text](const PtyProgram& p) { return p.row_text(row, column, static_cast<int>(text.size())) == text; };
+}
+
+bool pass_start_screens(PtyProgram& program, Clock::duration timeout) {
+    if (!program.wait_until(shows(10, 30, "DISCLAIMER"), timeout)) return false;
+    program.send(" ");
+    if (!program.wait_until(shows(1, 4, "90KOVRIN Version 1.0"), timeout)) return false;
+    program.send(" ");
+    return program.wait_until(shows(1, 25, "1990 INCOME TAX "), timeout);
 }
 
 }  // namespace tax90::test

@@ -186,4 +186,11 @@ private:
     bool cursor_visible_ = true;
 };
 
+// A screen condition: text stands at (row, column).
+PtyProgram::ScreenCondition shows(int row, int column, std::string text);
+
+// Goes past the disclaimer and the introduction (a space at each) to the
+// worksheet; false when a screen did not come within timeout.
+bool pass_start_screens(PtyProgram& program, Clock::duration timeout);
+
 }  // namespace tax90::test
