@@ -40,6 +40,11 @@ using tax90::SCREEN_ROWS;
 // the screen, a line feed on the last row.
 class Terminal {
 public:
+    // A terminal whose erases fill with the pen's background accepts the
+    // erases of a row's end (EL) and of a run of cells (ECH); any other
+    // terminal is sent neither.
+    explicit Terminal(bool erases_fill_background) : erases_(erases_fill_background) {}
+
     // What a terminal shows before the program's first frame: anything.
     void forget() {
         for (auto& row : cells_) row.fill(Shown{0xFFFD, -1, -1, false});
@@ -101,6 +106,7 @@ public:
     }
 
 private:
+    bool erases_;
     struct Shown {
         char32_t glyph;
         int foreground;
@@ -195,6 +201,18 @@ private:
             if (count != 1 || p[0] != 2) finding("erase other than the whole screen");
             for (auto& row : cells_) row.fill(Shown{' ', -1, pen_.background, false});
             break;
+        case 'K':
+        case 'X': {
+            if (!erases_) finding("erase of cells sent to a terminal that erases with its own colour");
+            if (pending_wrap_) finding("erase at the margin");
+            if (count > 1 || (final == 'K' && count == 1 && p[0] != 0)) finding("erase with unexpected parameters");
+            const int n = final == 'K' ? SCREEN_COLUMNS - column_ + 1 : param(0, 1);
+            if (column_ + n - 1 > SCREEN_COLUMNS) finding("erase past the row's end");
+            auto& row = cells_[static_cast<std::size_t>(row_ - 1)];
+            for (int c = column_; c < column_ + n; ++c)
+                row[static_cast<std::size_t>(c - 1)] = Shown{' ', -1, pen_.background, false};
+            break;
+        }
         case 'm':
             if (count == 0) finding("SGR without parameters");
             for (std::size_t k = 0; k < count; ++k) sgr(p[k]);
@@ -267,8 +285,10 @@ void expect_fault_iff(bool bad, Op op) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     Screen screen;
+    const bool erases = in.ConsumeBool();
     tax90::Renderer renderer;
-    Terminal terminal;
+    renderer.set_background_erase(erases);
+    Terminal terminal(erases);
     terminal.forget();
     bool visible = true;
     int since_render = 0;
