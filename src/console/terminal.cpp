@@ -151,8 +151,15 @@ TerminalGuard::TerminalGuard(int in_fd, int out_fd) {
     restore_state.raw.c_cc[VMIN] = 1;
     restore_state.raw.c_cc[VTIME] = 0;
     restore_state.gone = 0;
+    // The restore must also run after a stack overflow: the handlers get a
+    // stack of their own.
+    static std::array<char, 64 * 1024> handler_stack;
+    stack_t alternate{};
+    alternate.ss_sp = handler_stack.data();
+    alternate.ss_size = handler_stack.size();
+    ::sigaltstack(&alternate, nullptr);
     for (std::size_t i = 0; i < RESTORING_SIGNALS.size(); ++i)
-        install(RESTORING_SIGNALS[i], on_fatal_signal, static_cast<int>(SA_RESETHAND), &previous_actions[i]);
+        install(RESTORING_SIGNALS[i], on_fatal_signal, static_cast<int>(SA_RESETHAND | SA_ONSTACK), &previous_actions[i]);
     enter_raw();
 }
 
