@@ -18,8 +18,7 @@ namespace {
 using test::F10;
 using test::F9;
 
-// One step of a key script: a line typed and ended with Enter, or one key.
-using Step = std::variant<std::string, KeyCode>;
+using test::Step;
 
 // 5000 of line 6 less (1500 + 1000) + 1500 leaves an unpaid balance of 1000.
 const std::vector<Step> ENTRIES = {"1000", "1500", "1500"};
@@ -34,14 +33,7 @@ struct Amended : test::ScriptedConsole {
     PassOutcome outcome{};
 
     explicit Amended(Amount line6_tax = 5000) { worksheet.line6_tax = line6_tax; }
-    void script(const std::vector<Step>& steps) {
-        for (const Step& step : steps) {
-            if (const auto* text = std::get_if<std::string>(&step))
-                keys.line(*text);
-            else
-                keys.press(std::get<KeyCode>(step));
-        }
-    }
+    void script(const std::vector<Step>& steps) { keys.play(steps); }
     // True when the screen waited past the script; ProgramEnd and Fault go
     // through to the test.
     bool run() {

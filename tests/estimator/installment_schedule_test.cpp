@@ -18,8 +18,7 @@ namespace {
 using test::F10;
 using test::F9;
 
-// One step of a key script: a line typed and ended with Enter, or one key.
-using Step = std::variant<std::string, KeyCode>;
+using test::Step;
 
 // The answer padded with filler to 29 characters, so that its echo after
 // the "? " prompt covers columns 45 to 75 and every run of spaces written
@@ -47,14 +46,7 @@ struct Schedule : test::ScriptedConsole {
         console.put_text("? 1500" + std::string(27, 'c'));
         console.end_line();
     }
-    void script(const std::vector<Step>& steps) {
-        for (const Step& step : steps) {
-            if (const auto* text = std::get_if<std::string>(&step))
-                keys.line(*text);
-            else
-                keys.press(std::get<KeyCode>(step));
-        }
-    }
+    void script(const std::vector<Step>& steps) { keys.play(steps); }
     // True when the schedule waited past the script.
     bool run() {
         try {

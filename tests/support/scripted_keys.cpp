@@ -12,6 +12,15 @@ void ScriptedKeys::line(std::string_view text) {
     keys_.push_back(KEY_ENTER);
 }
 
+void ScriptedKeys::play(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        if (const auto* text = std::get_if<std::string>(&step))
+            line(*text);
+        else
+            press(std::get<KeyCode>(step));
+    }
+}
+
 std::optional<KeyCode> ScriptedKeys::next_key(bool wait) {
     if (keys_.empty()) {
         if (wait) throw ScriptExhausted{};

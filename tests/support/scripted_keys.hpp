@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "console/console.hpp"
@@ -22,6 +23,9 @@ struct ScriptExhausted : std::runtime_error {
 inline constexpr KeyCode F9 = extended_key(PC_F1 + 8);
 inline constexpr KeyCode F10 = extended_key(PC_F1 + 9);
 
+// One step of a script: a line typed and ended with Enter, or one key.
+using Step = std::variant<std::string, KeyCode>;
+
 class ScriptedKeys : public KeySource {
 public:
     ScriptedKeys() = default;
@@ -31,6 +35,8 @@ public:
     // A line typed and ended with Enter.
     void line(std::string_view text);
     void press(KeyCode key) { keys_.push_back(key); }
+    // Every step in order: lines with their Enter, keys as they are.
+    void play(const std::vector<Step>& steps);
     std::optional<KeyCode> next_key(bool wait) override;
     std::size_t left() const { return keys_.size(); }
 
