@@ -153,7 +153,7 @@ TerminalGuard::TerminalGuard(int in_fd, int out_fd) {
     restore_state.gone = 0;
     // The restore must also run after a stack overflow: the handlers get a
     // stack of their own.
-    static std::array<char, 64 * 1024> handler_stack;
+    static std::array<char, std::size_t{64} * 1024> handler_stack;
     stack_t alternate{};
     alternate.ss_sp = handler_stack.data();
     alternate.ss_size = handler_stack.size();
