@@ -41,6 +41,13 @@ bool wait_for_state(pid_t pid, char state, std::chrono::steady_clock::duration t
     return false;
 }
 
+// valgrind runs its programs with its preload library: under it, a stop
+// signal's default action does not stop the process.
+bool under_valgrind() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::string(preload).find("vgpreload") != std::string::npos;
+}
+
 struct EndPath {
     const char* name;
     std::string keys;            // sent at the worksheet's filing-status field
@@ -55,6 +62,9 @@ class EndPaths : public testing::TestWithParam<EndPath> {};
 
 TEST_P(EndPaths, TerminalGivenBackAsItWas) {
     const EndPath& path = GetParam();
+    // valgrind takes SIGSEGV for a fault of its own code: sent from outside
+    // to a program blocked in poll, it sometimes never ends it.
+    if (path.signal == SIGSEGV && under_valgrind()) GTEST_SKIP() << "valgrind mishandles a SIGSEGV sent from outside";
     PtyProgram p(TAX90_PROGRAM);
     to_worksheet(p);
     if (path.signal != 0)
@@ -109,13 +119,6 @@ TEST(Lifecycle, CtrlCAndCtrlZAreKeysNotSignals) {
     ASSERT_TRUE(p.wait_until(shows(3, 30, "? "), WAIT)) << p.screen_text();
     EXPECT_EQ(p.row_text(2, 30, 5), "? S  ") << "ignored by the entry, nothing echoed";
     EXPECT_FALSE(p.reaped());
-}
-
-// valgrind runs its programs with its preload library: under it, a stop
-// signal's default action does not stop the process.
-bool under_valgrind() {
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload != nullptr && std::string(preload).find("vgpreload") != std::string::npos;
 }
 
 TEST(Lifecycle, StopFromOutsideGivesTheTerminalBackAndContinueRepaints) {
