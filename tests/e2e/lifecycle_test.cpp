@@ -218,8 +218,8 @@ TEST(Lifecycle, SplitEscapeSequenceIsStillOneKey) {
     p.send("S\r");
     ASSERT_TRUE(p.wait_until(shows(3, 30, "? "), WAIT));
     p.send("\x1b[2");
-    p.read_for(20ms);
-    p.send("0~");  // F9 in two reads
+    p.read_for(5ms);  // well inside the program's wait for the rest
+    p.send("0~");     // F9 in two reads
     const ExitStatus status = p.wait_exit(WAIT);
     EXPECT_TRUE(status.exited) << status.describe();
     EXPECT_EQ(p.row_text(3, 30, 5), "? -1 ");
