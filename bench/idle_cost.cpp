@@ -12,10 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "bench_common.hpp"
 #include "console/screen.hpp"
 #include "support/pty_harness.hpp"
 
 namespace {
+
+using tax90::bench::disclaimer_shown;
 
 using namespace std::chrono_literals;
 using tax90::test::PtyProgram;
@@ -64,13 +67,6 @@ bool read_cost(pid_t pid, ProcessCost& cost) {
         }
     }
     return have_voluntary && have_involuntary;
-}
-
-// The disclaimer's last text and the frame's last cell are on the screen
-// and the cursor is hidden: the program has drawn it all and waits.
-bool disclaimer_shown(const PtyProgram& p) {
-    return p.row_text(20, 20, 25) == "Press any key to continue" && p.char_at(23, 79) == tax90::CP437_UNICODE[219] &&
-           !p.cursor_visible();
 }
 
 }  // namespace

@@ -23,10 +23,14 @@
 
 #include <sys/resource.h>
 
+#include "bench_common.hpp"
 #include "console/screen.hpp"
 #include "support/pty_harness.hpp"
 
 namespace {
+
+using tax90::bench::disclaimer_shown;
+using tax90::test::shows;
 
 using namespace std::chrono_literals;
 using tax90::test::Clock;
@@ -39,17 +43,6 @@ constexpr double START_P99_TARGET_US = 5000;
 constexpr long PEAK_TARGET_KIB = 4 * 1024;
 constexpr auto WAIT = 10s;
 constexpr auto ECHO_WAIT = 5s;
-
-PtyProgram::ScreenCondition shows(int row, int column, std::string text) {
-    return [row, column, text](const PtyProgram& p) { return p.row_text(row, column, static_cast<int>(text.size())) == text; };
-}
-
-// The disclaimer's last text and the frame's last cell shown, cursor
-// hidden: the whole screen has arrived.
-bool disclaimer_shown(const PtyProgram& p) {
-    return p.row_text(20, 20, 25) == "Press any key to continue" && p.char_at(23, 79) == tax90::CP437_UNICODE[219] &&
-           !p.cursor_visible();
-}
 
 void expect(bool held, const char* what, const PtyProgram& p) {
     if (!held) throw std::runtime_error(std::string(what) + " did not appear within the deadline\n" + p.screen_text());

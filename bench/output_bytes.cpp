@@ -13,10 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "bench_common.hpp"
 #include "console/screen.hpp"
 #include "support/pty_harness.hpp"
 
 namespace {
+
+using tax90::bench::disclaimer_shown;
+using tax90::bench::printable;
 
 using namespace std::chrono_literals;
 using tax90::test::PtyProgram;
@@ -25,37 +29,9 @@ constexpr std::size_t ECHO_TARGET = 16;
 // Long enough for any rest of a frame to arrive.
 constexpr auto SETTLE = 200ms;
 
-// The screen's last text and the frame's last cell shown, cursor hidden.
-bool disclaimer_shown(const PtyProgram& p) {
-    return p.row_text(20, 20, 25) == "Press any key to continue" && p.char_at(23, 79) == tax90::CP437_UNICODE[219] &&
-           !p.cursor_visible();
-}
-
 bool introduction_shown(const PtyProgram& p) {
     return p.row_text(20, 20, 26) == "Press any key to continue." && p.char_at(22, 79) == tax90::CP437_UNICODE[223] &&
            !p.cursor_visible();
-}
-
-// Control bytes as \e, \r, \xNN, so the bytes can be read.
-std::string printable(std::string_view bytes) {
-    std::string out;
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b == 0x1b) {
-            out += "\\e";
-        } else if (b == '\r') {
-            out += "\\r";
-        } else if (b == '\n') {
-            out += "\\n";
-        } else if (b < 0x20 || b >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", b);
-            out += hex;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include "bench_common.hpp"
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
 #include "console/terminal.hpp"
@@ -41,6 +42,8 @@
 #include <curses.h>
 
 namespace {
+
+using tax90::bench::printable;
 
 using tax90::Cell;
 using tax90::SCREEN_COLUMNS;
@@ -62,30 +65,6 @@ constexpr std::array<short, 16> ANSI_OF_PC = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10,
 bool is_blank(std::uint8_t code) { return code == ' ' || code == 0; }
 
 char32_t glyph(std::uint8_t code) { return code == 0 ? U' ' : tax90::CP437_UNICODE[code]; }
-
-// Control bytes as \e, \r, \xNN, so the bytes can be read.
-std::string printable(std::string_view bytes) {
-    std::string out;
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b == 0x1b) {
-            out += "\\e";
-        } else if (b == '\r') {
-            out += "\\r";
-        } else if (b == '\n') {
-            out += "\\n";
-        } else if (b == '\b') {
-            out += "\\b";
-        } else if (b < 0x20 || b == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", b);
-            out += hex;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
 
 // A terminal that both renderers' bytes are shown on, to prove that the
 // bytes counted draw the frames.
