@@ -10,16 +10,9 @@
 #include "console/keys.hpp"
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
+#include "console/seams.hpp"
 
 namespace tax90 {
-
-// Takes each frame of bytes for the terminal. The real one writes it to
-// the tty; tests keep it.
-class TerminalOutput {
-public:
-    virtual ~TerminalOutput() = default;
-    virtual void write(std::string_view bytes) = 0;
-};
 
 class Console {
 public:

@@ -1,4 +1,4 @@
-// The key source seam and the soft (macro) function keys.
+// The soft (macro) function keys and the key queue above the key source.
 #pragma once
 
 #include <array>
@@ -7,19 +7,9 @@
 #include <string_view>
 
 #include "console/key_codes.hpp"
+#include "console/seams.hpp"
 
 namespace tax90 {
-
-// Yields the keys the user types. The real one reads the terminal; tests
-// play a script.
-class KeySource {
-public:
-    virtual ~KeySource() = default;
-    // The next key. With wait false it returns nothing at once when no key
-    // is waiting; with wait true it blocks (in the kernel, not spinning)
-    // until a key arrives.
-    virtual std::optional<KeyCode> next_key(bool wait) = 0;
-};
 
 inline constexpr int SOFT_KEY_COUNT = 10;
 inline constexpr std::size_t SOFT_KEY_LENGTH = 15;

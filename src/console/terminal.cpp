@@ -13,7 +13,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/key_decoder.hpp"
 #include "console/screen.hpp"
 
 namespace tax90 {
@@ -253,29 +252,28 @@ void PosixTerminal::handle_signals() {
     }
 }
 
-PosixTerminal::Wake PosixTerminal::wait_for_input(int timeout_ms) {
+ByteSource::Wake PosixTerminal::wait_for_bytes(std::string& bytes, int timeout_ms) {
     std::array<pollfd, 2> fds{pollfd{in_fd_, POLLIN, 0}, pollfd{restore_state.signal_pipe[0], POLLIN, 0}};
     for (;;) {
         const int n = ::poll(fds.data(), fds.size(), timeout_ms);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Wake::input;  // let the read tell what is wrong
         if (n == 0) return Wake::timeout;
-        if (fds[1].revents != 0) {
+        if (n > 0 && fds[1].revents != 0) {
             handle_signals();
-            return Wake::signal;
+            return Wake::interrupted;
         }
-        return Wake::input;  // readable, or hung up: the read tells
+        // Readable, hung up or a failed poll: the read tells.
+        read_into(bytes);
+        return Wake::bytes;
     }
 }
 
-void PosixTerminal::read_more() {
+void PosixTerminal::read_into(std::string& bytes) {
     std::array<char, 4096> buffer{};
     for (;;) {
         const ssize_t n = ::read(in_fd_, buffer.data(), buffer.size());
         if (n > 0) {
-            pending_.erase(0, consumed_);
-            consumed_ = 0;
-            pending_.append(buffer.data(), static_cast<std::size_t>(n));
+            bytes.append(buffer.data(), static_cast<std::size_t>(n));
             return;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -284,30 +282,7 @@ void PosixTerminal::read_more() {
     }
 }
 
-std::optional<KeyCode> PosixTerminal::next_key(bool wait) {
-    for (;;) {
-        // While the window is too small the keys wait, in order.
-        if (consumed_ < pending_.size() && !too_small_) {
-            const std::string_view bytes = std::string_view(pending_).substr(consumed_);
-            DecodedKey decoded = decode_key(bytes, true);
-            if (decoded.status == DecodedKey::Status::need_more) {
-                // The rest of a sequence, or a lone Esc: wait briefly, only now.
-                const Wake wake = wait_for_input(ESCAPE_WAIT_MS);
-                if (wake == Wake::input) read_more();
-                if (wake != Wake::timeout) continue;
-                decoded = decode_key(bytes, false);
-            }
-            consumed_ += decoded.length;
-            if (decoded.status == DecodedKey::Status::key) return decoded.key;
-            continue;
-        }
-        // A signal (a resize, a resume) may have made held keys deliverable:
-        // look at the buffer again before waiting any longer.
-        const Wake wake = wait_for_input(wait ? -1 : 0);
-        if (wake == Wake::timeout) return std::nullopt;
-        if (wake == Wake::input) read_more();
-    }
-}
+std::optional<KeyCode> PosixTerminal::next_key(bool wait) { return reader_.next_key(*this, wait); }
 
 void PosixTerminal::write(std::string_view bytes) {
     if (restore_state.gone || too_small_) return;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.hpp"
-#include "console/keys.hpp"
+#include "console/key_reader.hpp"
+#include "console/seams.hpp"
 
 namespace tax90 {
 
@@ -51,7 +51,7 @@ public:
 // large enough; a stop from outside gives the terminal back first; after
 // either, the whole screen is painted again through the repaint callback.
 // Needs a live TerminalGuard on the same descriptors.
-class PosixTerminal : public KeySource, public TerminalOutput {
+class PosixTerminal : public KeySource, public TerminalOutput, private ByteSource {
 public:
     PosixTerminal(int in_fd, int out_fd);
     ~PosixTerminal() override;
@@ -66,11 +66,12 @@ public:
     bool too_small() const { return too_small_; }
 
 private:
-    // Waits up to timeout_ms (-1: without limit) for input or a signal;
-    // the signals that arrived are handled before it returns.
-    enum class Wake { input, timeout, signal };
-    Wake wait_for_input(int timeout_ms);
-    void read_more();
+    // Waits up to timeout_ms (-1: without limit) for input or a signal and
+    // reads what has arrived; the signals that arrived are handled before
+    // it returns.
+    Wake wait_for_bytes(std::string& bytes, int timeout_ms) override;
+    bool holding_keys() const override { return too_small_; }
+    void read_into(std::string& bytes);
     void handle_signals();
     void check_size();
     void suspend();
@@ -78,8 +79,7 @@ private:
 
     int in_fd_;
     int out_fd_;
-    std::string pending_;
-    std::size_t consumed_ = 0;
+    KeyReader reader_;
     bool too_small_ = false;
     std::function<void()> repaint_;
 };
