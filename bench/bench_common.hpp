@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/code_page.hpp"
 #include "console/screen.hpp"
 #include "support/pty_harness.hpp"
 

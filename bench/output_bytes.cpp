@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "bench_common.hpp"
+#include "console/code_page.hpp"
 #include "console/screen.hpp"
 #include "support/pty_harness.hpp"
 

@@ -30,6 +30,7 @@
 #include <vterm.h>
 
 #include "bench_common.hpp"
+#include "console/code_page.hpp"
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
 #include "console/terminal.hpp"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/amount_format.hpp"
+#include "console/amount.hpp"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/code_page.hpp"
 #include "console/fault.hpp"
 #include "console/renderer.hpp"
 #include "console/screen.hpp"

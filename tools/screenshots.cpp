@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/renderer.hpp"
+#include "console/code_page.hpp"
 #include "support/pty_harness.hpp"
 
 namespace {

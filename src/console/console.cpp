@@ -1,7 +1,6 @@
-// Key polling, line entry and the fault report on top of the screen model.
+// Key polling and the fault report on top of the screen model; line entry
+// is in line_entry.cpp.
 #include "console/console.hpp"
-
-#include "console/line_entry.hpp"
 
 namespace tax90 {
 
@@ -29,41 +28,6 @@ KeyCode Console::wait_key() {
         if (const std::optional<KeyCode> key = soft_keys_.next_key(keys_, true)) return *key;
     }
 }
-
-std::string Console::read_answer_line() {
-    screen_.write_char('?');
-    screen_.write_char(' ');
-    const bool was_visible = cursor_visible_;
-    cursor_visible_ = true;
-    std::string line;
-    auto rub_out = [this, &line] {
-        // Blank the last character's cell and leave the cursor on it.
-        line.pop_back();
-        screen_.cursor_back();
-        screen_.store_char(' ');
-    };
-    for (;;) {
-        const KeyCode key = wait_key();
-        if (key == KEY_ENTER) break;
-        if (key >= 32 && key <= 126) {
-            if (line.size() < MAX_ANSWER_LENGTH) {
-                line += static_cast<char>(key);
-                screen_.write_char(static_cast<std::uint8_t>(key));
-            }
-        } else if (key == KEY_BACKSPACE || key == extended_key(PC_LEFT)) {
-            if (!line.empty()) rub_out();
-        } else if (key == KEY_ESC) {
-            while (!line.empty()) rub_out();
-        }
-    }
-    cursor_visible_ = was_visible;
-    screen_.end_line();
-    return line;
-}
-
-Amount Console::input_number() { return convert_number(read_answer_line()); }
-
-std::string Console::input_text() { return convert_text(read_answer_line()); }
 
 void Console::stop_on_fault(const Fault& fault) {
     screen_.set_colour(7, 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/amount.hpp"
 #include "console/fault.hpp"
 #include "console/keys.hpp"
 #include "console/renderer.hpp"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/screen.hpp"
+#include "console/code_page.hpp"
 
 namespace tax90 {
 namespace {
@@ -137,14 +137,6 @@ KeyCode plain_key(unsigned byte) {
 
 // ---- UTF-8 ----
 
-int cp437_code(char32_t code_point) {
-    // Codes below 128 are ASCII or control codes here, never glyphs.
-    for (std::size_t code = 128; code < CP437_UNICODE.size(); ++code) {
-        if (CP437_UNICODE[code] == code_point) return static_cast<int>(code);
-    }
-    return 0;
-}
-
 // bytes[0] is 128 or more.
 DecodedKey decode_utf8(std::string_view bytes, bool more_may_follow) {
     const unsigned lead = byte_at(bytes, 0);
@@ -179,7 +171,7 @@ DecodedKey decode_utf8(std::string_view bytes, bool more_may_follow) {
         high = 0xBF;
         code_point = (code_point << 6) | (next & 0x3F);
     }
-    const int code = cp437_code(code_point);
+    const int code = cp437_from_unicode(code_point);
     if (code == 0) return drop_result(length);
     return key_result(code, length);
 }

@@ -1,7 +1,11 @@
-// The conversions of an answer line to a number and to a text, read by hand
-// character by character so that every answer reads exactly as it always
-// has, including the odd ones (1e is 0, 1 e5 is 1, &9 is 0).
+// Line entry: the answer line typed after a "? " prompt with its editing
+// keys, and its conversions to a number and to a text. The conversions read
+// the line by hand, character by character, so that every answer has one
+// exact reading, the odd ones included (1e is 0, 1 e5 is 1, &9 is 0).
 #include "console/line_entry.hpp"
+
+#include "console/console.hpp"
+#include "console/fault.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -149,6 +153,41 @@ std::optional<Amount> read_decimal(std::string_view text) {
 }
 
 }  // namespace
+
+std::string Console::read_answer_line() {
+    screen_.write_char('?');
+    screen_.write_char(' ');
+    const bool was_visible = cursor_visible_;
+    cursor_visible_ = true;
+    std::string line;
+    auto rub_out = [this, &line] {
+        // Blank the last character's cell and leave the cursor on it.
+        line.pop_back();
+        screen_.cursor_back();
+        screen_.store_char(' ');
+    };
+    for (;;) {
+        const KeyCode key = wait_key();
+        if (key == KEY_ENTER) break;
+        if (key >= 32 && key <= 126) {
+            if (line.size() < MAX_ANSWER_LENGTH) {
+                line += static_cast<char>(key);
+                screen_.write_char(static_cast<std::uint8_t>(key));
+            }
+        } else if (key == KEY_BACKSPACE || key == extended_key(PC_LEFT)) {
+            if (!line.empty()) rub_out();
+        } else if (key == KEY_ESC) {
+            while (!line.empty()) rub_out();
+        }
+    }
+    cursor_visible_ = was_visible;
+    screen_.end_line();
+    return line;
+}
+
+Amount Console::input_number() { return convert_number(read_answer_line()); }
+
+std::string Console::input_text() { return convert_text(read_answer_line()); }
 
 Amount convert_number(std::string_view line) {
     const std::string_view rest = line.substr(skip_spaces(line));

@@ -1,19 +1,18 @@
-// The conversions of an answer line: to a number for numeric fields, to a
-// text for the filing status. The interactive entry itself is
-// Console::input_number / Console::input_text.
+// Line entry: one answer typed after a "? " prompt, edited with Backspace,
+// Left and Esc and ended with Enter (Console::read_answer_line,
+// input_number and input_text, defined in line_entry.cpp), and the
+// conversions of the answer line: to a number for numeric fields, to a text
+// for the filing status.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "console/fault.hpp"
+#include "console/amount.hpp"
 
 namespace tax90 {
 
 inline constexpr std::size_t MAX_ANSWER_LENGTH = 255;
-
-// Where a number typed beyond single precision is reported.
-inline constexpr int LOCATION_INPUT_NUMBER = 1;
 
 // The number an answer line reads as: leading spaces skipped, then the
 // decimal form (sign, at most 18 digits, optional point and fraction,

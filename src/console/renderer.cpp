@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "console/code_page.hpp"
+
 namespace tax90 {
 
 const std::array<int, 16> SGR_FOREGROUND = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
@@ -30,31 +32,6 @@ std::string csi(int n, char final) {
 }
 
 }  // namespace
-
-void append_utf8(std::string& out, char32_t code_point) {
-    const auto byte = [&out](char32_t bits) { out += static_cast<char>(bits); };
-    if (code_point < 0x80) {
-        byte(code_point);
-    } else if (code_point < 0x800) {
-        byte(0xC0 | (code_point >> 6));
-        byte(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        byte(0xE0 | (code_point >> 12));
-        byte(0x80 | ((code_point >> 6) & 0x3F));
-        byte(0x80 | (code_point & 0x3F));
-    } else {
-        byte(0xF0 | (code_point >> 18));
-        byte(0x80 | ((code_point >> 12) & 0x3F));
-        byte(0x80 | ((code_point >> 6) & 0x3F));
-        byte(0x80 | (code_point & 0x3F));
-    }
-}
-
-std::string cp437_utf8(std::uint8_t code) {
-    std::string out;
-    append_utf8(out, CP437_UNICODE[code]);
-    return out;
-}
 
 void Renderer::invalidate() {
     shown_known_ = false;

@@ -53,10 +53,4 @@ private:
     enum class CursorShown { unknown, yes, no } cursor_shown_ = CursorShown::unknown;
 };
 
-// Appends the UTF-8 bytes of a code point (below 0x110000).
-void append_utf8(std::string& out, char32_t code_point);
-
-// A code page 437 code as the UTF-8 bytes of its glyph.
-std::string cp437_utf8(std::uint8_t code);
-
 }  // namespace tax90

@@ -14,10 +14,24 @@ inline constexpr int SCREEN_COLUMNS = 80;
 // Rows 1 to SCROLL_ROWS scroll; row 25 never does.
 inline constexpr int SCROLL_ROWS = 24;
 
-// Where a bad argument of a screen operation is reported.
-inline constexpr int LOCATION_LOCATE = 2;
-inline constexpr int LOCATION_SET_COLOUR = 3;
-inline constexpr int LOCATION_REPEAT_CHAR = 4;
+// The 16 colours of the PC text palette, by number. Foregrounds take all
+// 16; backgrounds only the first 8.
+inline constexpr int BLACK = 0;
+inline constexpr int BLUE = 1;
+inline constexpr int GREEN = 2;
+inline constexpr int CYAN = 3;
+inline constexpr int RED = 4;
+inline constexpr int MAGENTA = 5;
+inline constexpr int BROWN = 6;
+inline constexpr int LIGHT_GREY = 7;
+inline constexpr int DARK_GREY = 8;
+inline constexpr int LIGHT_BLUE = 9;
+inline constexpr int LIGHT_GREEN = 10;
+inline constexpr int LIGHT_CYAN = 11;
+inline constexpr int LIGHT_RED = 12;
+inline constexpr int LIGHT_MAGENTA = 13;
+inline constexpr int YELLOW = 14;
+inline constexpr int WHITE = 15;
 
 struct Colour {
     std::uint8_t foreground = 7;  // 0-15
@@ -92,8 +106,5 @@ private:
 std::string repeat_char(int count, int code);
 // count copies of the first character of text, which must not be empty.
 std::string repeat_char(int count, std::string_view text);
-
-// The Unicode code point of each code page 437 glyph (0 shown as a space).
-extern const std::array<char32_t, 256> CP437_UNICODE;
 
 }  // namespace tax90

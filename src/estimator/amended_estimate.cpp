@@ -6,9 +6,9 @@
 #include <array>
 #include <span>
 
-#include "console/amount_format.hpp"
+#include "console/amount.hpp"
 #include "estimator/installment_schedule.hpp"
-#include "estimator/worksheet_screen.hpp"
+#include "estimator/screen_toolkit.hpp"
 
 namespace tax90 {
 
@@ -16,11 +16,11 @@ namespace {
 
 // Everything from line 1 to the installment rows is shown in yellow; the
 // title texts and the closing question in light red.
-constexpr int AMENDED_COLOUR = 14;
-constexpr int TITLE_COLOUR = 12;
+constexpr int AMENDED_COLOUR = YELLOW;
+constexpr int TITLE_COLOUR = LIGHT_RED;
 // The screen is cleared in magenta on black; only the blanks that nothing
 // writes over afterwards (columns 79 and 80, rows 23 to 25) keep it.
-constexpr int CLEAR_COLOUR = 5;
+constexpr int CLEAR_COLOUR = MAGENTA;
 // Every amount and every entry of the screen stands at column 45.
 constexpr int AMOUNT_COLUMN = 45;
 
@@ -68,22 +68,16 @@ constexpr std::array<AmendedEntry, 3> AMENDED_ENTRIES = {{
     {LINE2C_TEXTS, &Worksheet::amended_line2c_withholding, 7, ENTRY_2C_BACK, ENTRY_2B},
 }};
 
-void print_amount(Console& console, int row, Amount amount) {
-    console.locate(row, AMOUNT_COLUMN);
-    console.put_text(format_amount(amount));
-    console.end_line();
-}
-
-// Lines 2d and the unpaid balance. 2d adds 2b to 2a before 2c, the order
-// the line has always been summed in: with large amounts of opposite sign
-// another order gives another total.
+// Lines 2d and the unpaid balance. 2d adds 2b to 2a, then 2c, in that
+// order: with large amounts of opposite sign another order gives another
+// total in single precision.
 void show_balance(Console& console, Worksheet& worksheet) {
     const double total = (static_cast<double>(worksheet.amended_line2b_estimated_payments) +
                           static_cast<double>(worksheet.amended_line2a_overpayment)) +
                          static_cast<double>(worksheet.amended_line2c_withholding);
     worksheet.amended_line2d_total = store_amount(total, LOCATION_AMENDED_LINE2D);
     write_texts(console, LINE2D_TEXTS);
-    print_amount(console, LINE2D_ROW, worksheet.amended_line2d_total);
+    print_amount(console, LINE2D_ROW, AMOUNT_COLUMN, worksheet.amended_line2d_total);
 
     write_texts(console, BALANCE_TEXTS);
     Amount balance =
@@ -92,7 +86,7 @@ void show_balance(Console& console, Worksheet& worksheet) {
     // More paid than owed leaves nothing to pay, never a refund.
     if (balance < 0) balance = 0;
     worksheet.amended_unpaid_balance = balance;
-    print_amount(console, BALANCE_ROW, balance);
+    print_amount(console, BALANCE_ROW, AMOUNT_COLUMN, balance);
 }
 
 }  // namespace
@@ -100,14 +94,14 @@ void show_balance(Console& console, Worksheet& worksheet) {
 PassOutcome run_amended_estimate(Console& console, Worksheet& worksheet) {
     // F9 and F10 keep typing -1 and -2 here, the date questions included.
     bind_number_soft_keys(console);
-    console.set_colour(CLEAR_COLOUR, 0);
+    console.set_colour(CLEAR_COLOUR, BLACK);
     console.clear_screen();
     draw_frame(console, AMENDED_FRAME);
     write_texts(console, TITLE_TEXTS);
-    console.set_colour(AMENDED_COLOUR, 0);
+    console.set_colour(AMENDED_COLOUR, BLACK);
 
     write_texts(console, LINE1_TEXTS);
-    print_amount(console, LINE1_ROW, worksheet.line6_tax);
+    print_amount(console, LINE1_ROW, AMOUNT_COLUMN, worksheet.line6_tax);
     worksheet.amended_line1_tax = worksheet.line6_tax;
 
     std::size_t at = ENTRY_2A;
@@ -122,7 +116,7 @@ PassOutcome run_amended_estimate(Console& console, Worksheet& worksheet) {
 
         const AnswerKind kind = classify_answer(answer);
         if (kind == AnswerKind::back) {
-            for (const BlankRun& run : entry.blanked_on_back) blank_cells(console, run.row, run.column, run.spaces);
+            blank_cells(console, entry.blanked_on_back);
             at = entry.back_target;
             write_labels = false;
             continue;
@@ -135,9 +129,7 @@ PassOutcome run_amended_estimate(Console& console, Worksheet& worksheet) {
         }
 
         show_balance(console, worksheet);
-        const InstallmentOutcome outcome = show_installments(console, worksheet);
-        if (outcome == InstallmentOutcome::exit) throw ProgramEnd{};
-        if (outcome == InstallmentOutcome::rows_written) break;
+        if (show_installments(console, worksheet) == InstallmentOutcome::rows_written) break;
         // Back from the second date question: 2c again, then 2d, the
         // balance and the questions are worked out and written anew.
         at = ENTRY_2C;

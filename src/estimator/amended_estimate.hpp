@@ -4,14 +4,10 @@
 #pragma once
 
 #include "console/console.hpp"
-#include "estimator/program_flow.hpp"
+#include "estimator/screen_toolkit.hpp"
 #include "estimator/worksheet.hpp"
 
 namespace tax90 {
-
-// Fault locations: one for each stored computation of the amended screen.
-inline constexpr int LOCATION_AMENDED_LINE2D = 204;
-inline constexpr int LOCATION_UNPAID_BALANCE = 205;
 
 // The rest of a worksheet pass once "A" is chosen: binds F9 and F10 to "-1"
 // and "-2", clears the screen and draws the amended screen, reads entries

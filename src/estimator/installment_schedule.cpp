@@ -4,9 +4,10 @@
 #include "estimator/installment_schedule.hpp"
 
 #include <array>
+#include <optional>
 #include <span>
 
-#include "console/amount_format.hpp"
+#include "console/amount.hpp"
 #include "estimator/program_flow.hpp"
 #include "estimator/worksheet_screen.hpp"
 
@@ -15,7 +16,7 @@ namespace tax90 {
 namespace {
 
 // The amended screen's colour, in force for everything of the schedule.
-constexpr int SCHEDULE_COLOUR = 14;
+constexpr int SCHEDULE_COLOUR = YELLOW;
 constexpr int ANSWER_COLUMN = 45;
 constexpr int DATE_COLUMN = 3;
 
@@ -76,9 +77,6 @@ constexpr std::array<BlankRun, 2> QUESTION2_BACK = {{{11, 45, 10}, {12, 45, 10}}
 constexpr std::array<BlankRun, 2> QUESTION3_BACK = {{{12, 45, 10}, {15, 45, 10}}};
 constexpr std::array<BlankRun, 2> QUESTION4_BACK = {{{15, 45, 9}, {18, 45, 9}}};
 
-// A step back from question 2 leaves the chain for entry 2c.
-constexpr std::size_t LEAVE_CHAIN = 99;
-
 struct DateQuestion {
     std::span<const ScreenText> texts;
     int answer_row;
@@ -88,12 +86,14 @@ struct DateQuestion {
     bool any_answer_chooses;
     const InstallmentTable* table;
     std::span<const BlankRun> blanked_on_back;
-    std::size_t back_to;
+    // The question a step back asks again; none for question 2, whose step
+    // back leaves the chain for entry 2c of the amended screen.
+    std::optional<std::size_t> back_to;
 };
 
 constexpr std::array<DateQuestion, 4> DATE_QUESTIONS = {{
     {QUESTION1_TEXTS, 11, 4, false, &FOUR_INSTALLMENTS, QUESTION1_BACK, 0},
-    {QUESTION2_TEXTS, 12, 3, false, &THREE_INSTALLMENTS, QUESTION2_BACK, LEAVE_CHAIN},
+    {QUESTION2_TEXTS, 12, 3, false, &THREE_INSTALLMENTS, QUESTION2_BACK, std::nullopt},
     {QUESTION3_TEXTS, 15, 2, false, &TWO_INSTALLMENTS, QUESTION3_BACK, 1},
     {QUESTION4_TEXTS, 15, 0, true, &ONE_INSTALLMENT, QUESTION4_BACK, 2},
 }};
@@ -113,15 +113,10 @@ void write_installments(Console& console, Worksheet& worksheet, const Installmen
     if (installment < 0) installment = 0;
     worksheet.amended_installment = installment;
 
-    for (const BlankRun& run : table.cleared_first) blank_cells(console, run.row, run.column, run.spaces);
-    const std::string amount = format_amount(installment);
+    blank_cells(console, table.cleared_first);
     for (const DateRow& date : table.rows) {
-        console.locate(date.row, DATE_COLUMN);
-        console.put_text(date.date);
-        console.end_line();
-        console.locate(date.row, ANSWER_COLUMN);
-        console.put_text(amount);
-        console.end_line();
+        print_at(console, date.row, DATE_COLUMN, date.date);
+        print_amount(console, date.row, ANSWER_COLUMN, installment);
     }
 }
 
@@ -140,13 +135,13 @@ InstallmentOutcome show_installments(Console& console, Worksheet& worksheet) {
 
         switch (classify_answer(answer)) {
         case AnswerKind::back:
-            for (const BlankRun& run : question.blanked_on_back) blank_cells(console, run.row, run.column, run.spaces);
-            if (question.back_to == LEAVE_CHAIN) return InstallmentOutcome::back;
-            at = question.back_to;
+            blank_cells(console, question.blanked_on_back);
+            if (!question.back_to) return InstallmentOutcome::back;
+            at = *question.back_to;
             write_question = false;
             continue;
         case AnswerKind::exit:
-            return InstallmentOutcome::exit;
+            throw ProgramEnd{};
         case AnswerKind::value:
             break;
         }

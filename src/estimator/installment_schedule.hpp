@@ -4,18 +4,15 @@
 #pragma once
 
 #include "console/console.hpp"
+#include "estimator/screen_toolkit.hpp"
 #include "estimator/worksheet.hpp"
 
 namespace tax90 {
 
-// Fault location of the installment: the division of the unpaid balance by
-// the answer, and the store of the quotient.
-inline constexpr int LOCATION_INSTALLMENT = 301;
-
-// How the questions end: the installment rows were written (or, for Return
-// at the last question, none are due), the user stepped back from question 2
-// (the caller asks its entry 2c again), or the user answered ANSWER_EXIT.
-enum class InstallmentOutcome { rows_written, back, exit };
+// How the questions end when the program goes on: the installment rows were
+// written (or, for Return at the last question, none are due), or the user
+// stepped back from question 2 (the caller asks its entry 2c again).
+enum class InstallmentOutcome { rows_written, back };
 
 // Asks the date questions on rows 10 to 15 of the amended screen, answers
 // read at column 45 in colour 14, and writes the chosen installment rows

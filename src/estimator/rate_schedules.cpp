@@ -1,22 +1,15 @@
-// The rate schedule table and the bracket and flat computations.
+// The bracket and flat computations of the line 6 tax.
 #include "estimator/rate_schedules.hpp"
+
+#include "console/fault.hpp"
+#include "estimator/filing_status.hpp"
 
 namespace tax90 {
 
-// clang-format off
-const std::array<RateSchedule, 4> RATE_SCHEDULES = {{
-    {"S",   "s",   19450, 47050,  97620, 2917.50, 10645.50, 27333.60},
-    {"J",   "j",   32450, 78400, 162770, 4867.50, 17733.50, 45575.60},
-    {"HOH", "hoh", 26050, 67200, 134930, 3907.50, 15429.50, 37780.40},
-    {"MFS", "mfs", 16225, 39200, 123570, 2433.75,  8866.75, 36708.85},
-}};
-// clang-format on
-
 std::optional<Amount> compute_tax(std::string_view filing_status, Amount taxable_income, Amount dependents) {
-    const RateSchedule* schedule = nullptr;
-    for (const RateSchedule& s : RATE_SCHEDULES)
-        if (filing_status == s.upper || filing_status == s.lower) schedule = &s;
-    if (schedule == nullptr) return std::nullopt;
+    const FilingStatus* status = find_filing_status(filing_status);
+    if (status == nullptr) return std::nullopt;
+    const RateSchedule* schedule = &status->schedule;
 
     const double t = taxable_income;
     // Each threshold belongs to the bracket below it.

@@ -2,8 +2,10 @@
 // answer prints.
 #include "estimator/regular_estimate.hpp"
 
-#include "console/amount_format.hpp"
+#include "console/amount.hpp"
 #include "estimator/amended_estimate.hpp"
+#include "estimator/filing_status.hpp"
+#include "estimator/program_flow.hpp"
 #include "estimator/rate_schedules.hpp"
 #include "estimator/worksheet_screen.hpp"
 
@@ -12,22 +14,11 @@ namespace tax90 {
 namespace {
 
 // Results appear in the colour of the field answered last: no colour is
-// set here.
-void print_amount(Console& console, int row, int column, Amount value) {
-    console.locate(row, column);
-    console.put_text(format_amount(value));
-    console.end_line();
-}
-
-void print_text(Console& console, int row, int column, std::string_view text) {
-    console.locate(row, column);
-    console.put_text(text);
-    console.end_line();
-}
+// set for them.
 
 // Lines 2 to 6, printed after the line 2 answer.
 void lines_2_to_6(Console& console, Worksheet& w) {
-    const bool recognised = find_standard_deduction(w.filing_status) != nullptr;
+    const bool recognised = find_filing_status(w.filing_status) != nullptr;
     if (w.line2_itemized == 0 && recognised) print_amount(console, 5, 30, w.standard_deduction);
     // A line 2 of 0 or less takes the standard deduction on top of it.
     const double deduction = w.line2_itemized > 0 ? 0.0 : static_cast<double>(w.standard_deduction);
@@ -88,19 +79,17 @@ WorksheetStep results_of(Console& console, Worksheet& w, WorksheetStep step) {
     case S::line15:
         w.line16_balance = store_amount(static_cast<double>(w.line14c_smaller) - w.line15_withholding, LOCATION_LINE16);
         if (w.line16_balance <= 0) {
-            print_text(console, 10, 70, "NO PYMT");
+            print_at(console, 10, 70, "NO PYMT");
             return S::try_again;
         }
         print_amount(console, 10, 70, w.line16_balance);
         return S::overpayment;
     case S::overpayment:
         w.amount_owed = store_amount(static_cast<double>(w.line16_balance) - w.overpayment_applied, LOCATION_AMOUNT_OWED);
-        print_text(console, 13, 40, "YOU OWE IRS");
+        print_at(console, 13, 40, "YOU OWE IRS");
         print_amount(console, 13, 70, w.amount_owed);
-        console.locate(17, 22);
-        console.set_colour(14, 0);
-        console.put_text("Press <RETURN> at question mark");
-        console.end_line();
+        console.set_colour(YELLOW, BLACK);
+        print_at(console, 17, 22, "Press <RETURN> at question mark");
         return S::pause;
     case S::pause:  // any value but -1 and -2 goes on
     default:
@@ -114,7 +103,7 @@ EstimateChoice ask_regular_or_amended(Console& console) {
     for (;;) {
         bind_text_soft_keys(console);
         // In the current colour, the line 2 field's, over "7 Additional taxes".
-        print_text(console, 10, 2, "(R)egular or (A)mended");
+        print_at(console, 10, 2, "(R)egular or (A)mended");
         console.locate(10, 30);
         KeyCode key = 0;
         do {
@@ -124,11 +113,11 @@ EstimateChoice ask_regular_or_amended(Console& console) {
         } while (key != 'R' && key != 'r' && key != 'E' && key != 'e');
         if (key == 'E' || key == 'e') continue;
         bind_number_soft_keys(console);
-        print_text(console, 10, 2, std::string(38, ' '));
-        console.locate(10, 2);
-        console.set_colour(12, 0);
-        console.put_text("7 Additonal taxes");
-        console.end_line();
+        blank_cells(console, BlankRun{10, 2, 38});
+        console.set_colour(LIGHT_RED, BLACK);
+        // "Additonal" is the label the worksheet has always shown here
+        // once the prompt is answered; kept as it is, misspelt.
+        print_at(console, 10, 2, "7 Additonal taxes");
         return EstimateChoice::regular;
     }
 }

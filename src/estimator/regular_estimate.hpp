@@ -3,23 +3,10 @@
 #pragma once
 
 #include "console/console.hpp"
-#include "estimator/program_flow.hpp"
+#include "estimator/screen_toolkit.hpp"
 #include "estimator/worksheet.hpp"
 
 namespace tax90 {
-
-// Fault locations: one for each stored computation of the worksheet.
-inline constexpr int LOCATION_LINE3 = 103;
-inline constexpr int LOCATION_LINE4 = 104;
-inline constexpr int LOCATION_LINE5 = 105;
-inline constexpr int LOCATION_LINE8 = 108;
-inline constexpr int LOCATION_LINE10 = 110;
-inline constexpr int LOCATION_LINE11_SE_TAX = 111;
-inline constexpr int LOCATION_LINE13A = 113;
-inline constexpr int LOCATION_LINE13C = 114;
-inline constexpr int LOCATION_LINE14A = 115;
-inline constexpr int LOCATION_LINE16 = 116;
-inline constexpr int LOCATION_AMOUNT_OWED = 117;
 
 // One pass over the run's worksheet, from drawing the worksheet screen to
 // its end: another pass, or the end of the program. The immediate exits

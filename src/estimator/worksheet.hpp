@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/fault.hpp"
+#include "console/amount.hpp"
 
 namespace tax90 {
 

@@ -4,42 +4,12 @@
 #pragma once
 
 #include <array>
-#include <string_view>
 
 #include "console/console.hpp"
+#include "estimator/screen_toolkit.hpp"
 #include "estimator/worksheet.hpp"
 
 namespace tax90 {
-
-// F9 and F10 type the exit and step-back answers: "Q"/"E" in the text
-// field and at the (R)egular or (A)mended prompt, "-1"/"-2" in numbers.
-void bind_text_soft_keys(Console& console);
-void bind_number_soft_keys(Console& console);
-
-// A recognised filing-status answer and the standard deduction it sets.
-struct StandardDeduction {
-    std::string_view upper;
-    std::string_view lower;
-    Amount deduction;
-};
-extern const std::array<StandardDeduction, 4> STANDARD_DEDUCTIONS;
-
-// The deduction of a recognised answer (exact, all upper or all lower
-// case), or nullptr for any other answer.
-const StandardDeduction* find_standard_deduction(std::string_view filing_status);
-
-// What a numeric answer means: −1 leaves the program, −2 steps back, any
-// other number (negative and fractional ones included) is a value.
-enum class AnswerKind { value, back, exit };
-AnswerKind classify_answer(Amount answer);
-
-// One numeric entry at (row, column) in colour on black: locate, colour,
-// input_number. The caller stores and classifies the answer.
-Amount read_entry(Console& console, int row, int column, int colour);
-
-// Writes `spaces` spaces at (row, column) in the current colour: locate,
-// put_text, end_line.
-void blank_cells(Console& console, int row, int column, int spaces);
 
 // Clears the screen and draws the worksheet: the blue frame, the title and
 // hint rows, the filing-status help and every line label. Leaves colour 12.
@@ -70,12 +40,6 @@ enum class FieldExtra {
     standard_deduction_label,  // line 2: an answer 0 relabels row 5
     itemized_label,            // line 7: a step back writes row 5's label back
     clear_help_rows,           // line 15: every answer blanks rows 18 and 19
-};
-
-struct BlankRun {
-    int row;
-    int column;
-    int spaces;
 };
 
 // One numeric field of the worksheet.

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "console/amount_format.hpp"
+#include "console/amount.hpp"
 
 namespace tax90 {
 namespace {

@@ -7,6 +7,7 @@
 
 #include <vterm.h>
 
+#include "console/code_page.hpp"
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,7 +34,7 @@ const std::string EMPTY_ROW(50, ' ');
 
 struct Schedule : test::ScriptedConsole {
     Worksheet worksheet;
-    InstallmentOutcome outcome{};
+    std::optional<InstallmentOutcome> outcome;  // none when the program ended
 
     // The amended screen has bound F9 and F10, set yellow, and shows a 2c
     // answer on row 7 (with a tail to column 77) that question 1's step
@@ -47,10 +48,14 @@ struct Schedule : test::ScriptedConsole {
         console.end_line();
     }
     void script(const std::vector<Step>& steps) { keys.play(steps); }
+    bool ended = false;  // the schedule ended the program (ProgramEnd)
     // True when the schedule waited past the script.
     bool run() {
         try {
             outcome = show_installments(console, worksheet);
+            return false;
+        } catch (const ProgramEnd&) {
+            ended = true;
             return false;
         } catch (const test::ScriptExhausted&) {
             return true;
@@ -260,7 +265,7 @@ TEST(InstallmentSchedule, StepsBackWithF10UnderTheTextsLeftStanding) {
     EXPECT_EQ(s.text(18, 3, 50), dated("JAN 15, 1991", "    $333"));
 }
 
-TEST(InstallmentSchedule, F9AtEveryQuestionEndsWithExit) {
+TEST(InstallmentSchedule, F9AtEveryQuestionEndsTheProgram) {
     const std::vector<Step> before[] = {{}, {""}, {"", ""}, {"", "", ""}};
     for (const auto& answers : before) {
         SCOPED_TRACE(answers.size() + 1);
@@ -268,7 +273,7 @@ TEST(InstallmentSchedule, F9AtEveryQuestionEndsWithExit) {
         s.script(answers);
         s.keys.press(F9);
         ASSERT_FALSE(s.run());
-        EXPECT_EQ(s.outcome, InstallmentOutcome::exit);
+        EXPECT_TRUE(s.ended);
         EXPECT_EQ(s.worksheet.amended_date_answer, ANSWER_EXIT);
         for (int row = 16; row <= 18; ++row) EXPECT_EQ(s.text(row, 3, 50), EMPTY_ROW) << "no table, row " << row;
     }

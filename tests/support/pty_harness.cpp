@@ -2,7 +2,7 @@
 // terminal, output read with poll() into libvterm, waits with deadlines.
 #include "support/pty_harness.hpp"
 
-#include "console/renderer.hpp"
+#include "console/code_page.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,13 @@
-// The "$###,###" amount format: whole dollars right-aligned in 8 characters,
-// or the "%" overflow form carrying the unrounded value.
-#include "console/amount_format.hpp"
+// The checked store and division, and the "$###,###" amount format: whole
+// dollars right-aligned in 8 characters, or the "%" overflow form carrying
+// the unrounded value.
+#include "console/amount.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "console/fault.hpp"
 
 namespace tax90 {
 namespace {
@@ -61,6 +64,17 @@ std::string overflow_form(double value) {
 }
 
 }  // namespace
+
+Amount store_amount(double value, int location) {
+    const auto stored = static_cast<float>(value);
+    if (!std::isfinite(stored)) raise_fault(FAULT_OVERFLOW, location);
+    return stored;
+}
+
+double checked_divide(double numerator, double divisor, int location) {
+    if (divisor == 0.0) raise_fault(FAULT_DIVISION_BY_ZERO, location);
+    return numerator / divisor;
+}
 
 std::string format_amount(Amount value) {
     const double exact = value;  // widening keeps the single's exact value
