@@ -43,6 +43,8 @@ inline constexpr int LOCATION_TAX_SURCHARGE = 606;
 inline constexpr int LOCATION_TAX_CAP = 607;
 inline constexpr int LOCATION_TAX_FLAT_TOTAL = 608;
 
+// A new location goes into this list too: the check below then tells a
+// clash at compile time.
 namespace fault_detail {
 inline constexpr std::array ALL_LOCATIONS = {
     LOCATION_INPUT_NUMBER,

@@ -5,7 +5,8 @@ namespace tax90 {
 
 // clang-format off
 const std::array<FilingStatus, 4> FILING_STATUSES = {{
-    //                         deduction  first  second   third  base 1st  base 2nd  at third
+    // answers, standard deduction, {first, second and third thresholds,
+    // base over the first, base over the second, tax at the third}
     {"S",   "s",   3250, {19450, 47050,  97620, 2917.50, 10645.50, 27333.60}},
     {"J",   "j",   5450, {32450, 78400, 162770, 4867.50, 17733.50, 45575.60}},
     {"HOH", "hoh", 4750, {26050, 67200, 134930, 3907.50, 15429.50, 37780.40}},

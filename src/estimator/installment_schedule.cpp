@@ -64,6 +64,8 @@ constexpr std::array<ScreenText, 3> QUESTION3_TEXTS = {{
     {15, 3, SCHEDULE_COLOUR, "otherwise press return."},
 }};
 constexpr std::array<ScreenText, 3> QUESTION4_TEXTS = {{
+    // "Sept 15" (not 16) and "Jan 15, 1990" (the January 1991 payment) are
+    // the question's own wording, kept as it stands.
     {13, 3, SCHEDULE_COLOUR, "If today's date is after Sept 15"},
     {14, 3, SCHEDULE_COLOUR, "and before Jan 15, 1990 press 1,"},
     {15, 3, SCHEDULE_COLOUR, "otherwise press return"},

@@ -17,6 +17,7 @@ constexpr std::array DISCLAIMER_TEXTS = {
     ScreenText{14, 7, LIGHT_CYAN, "incidental or consequential damages arising out of the use of this  "},
     ScreenText{15, 7, LIGHT_CYAN, "program, even if the Author has been advised of the possibility of  "},
     ScreenText{16, 7, LIGHT_CYAN, "such damages, or for any claim by any other party.                  "},
+    // No full stop here, one on the introduction's: both kept as written.
     ScreenText{20, 20, GREEN, "Press any key to continue"},
 };
 

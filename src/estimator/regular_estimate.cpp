@@ -115,8 +115,8 @@ EstimateChoice ask_regular_or_amended(Console& console) {
         bind_number_soft_keys(console);
         blank_cells(console, BlankRun{10, 2, 38});
         console.set_colour(LIGHT_RED, BLACK);
-        // "Additonal" is the label the worksheet has always shown here
-        // once the prompt is answered; kept as it is, misspelt.
+        // Misspelt on purpose: this is the screen's own label for line 7
+        // once R is chosen (the first drawing of row 10 spells it right).
         print_at(console, 10, 2, "7 Additonal taxes");
         return EstimateChoice::regular;
     }

@@ -40,6 +40,7 @@ constexpr std::array WORKSHEET_TEXTS = {
     ScreenText{10, 2, LIGHT_RED, "7 Additional taxes"},
     ScreenText{10, 40, LIGHT_RED, "16 Balance(line 14-15)"},
     ScreenText{11, 2, LIGHT_RED, "8 Add 6 & 7"},
+    // The 1989 overpayment applied to 1990, abbreviated as the screen has it.
     ScreenText{12, 40, LIGHT_RED, "89 overpymt applied to 90"},
     ScreenText{12, 2, LIGHT_RED, "9 Credits(line 9 instr)"},
     ScreenText{13, 2, LIGHT_RED, "10 Subtract 9 from 8"},
