@@ -446,16 +446,12 @@ DecodedKey decode_escape(std::string_view bytes, bool more_may_follow) {
     const unsigned next = byte_at(bytes, 1);
     if (next == '[' || next == 'O') return decode_sequence(bytes, more_may_follow);
     if (next == ESC) return decode_alt_sequence(bytes, more_may_follow);
-    if (next >= 0x80) {
-        // Alt with a non-ASCII character: the PC has no code, so the
-        // character goes too.
-        const DecodedKey character = decode_utf8(bytes.substr(1), more_may_follow);
-        if (character.status == DecodedKey::Status::need_more) return character;
-        return drop_result(1 + character.length);
-    }
-    const int code = alt_code(plain_key(next));
-    if (code == 0) return drop_result(2);
-    return key_result(extended_key(code), 2);
+    // Esc and the key after it in one read: a terminal multiplexer holds a
+    // lone Esc for its own escape wait and then passes it on together with
+    // the next key. Esc followed by typing is how an answer is retyped, and
+    // Alt with a character key means nothing to the program, so this is Esc
+    // and then that key, however quickly the two came.
+    return key_result(KEY_ESC, 1);
 }
 
 }  // namespace

@@ -35,8 +35,10 @@ struct DecodedKey {
 // Delete and Shift+Tab of xterm and its modifier forms, VT220, the Linux
 // console, rxvt, screen, tmux and PuTTY, with Shift, Ctrl and Alt turned
 // into their PC codes (Alt over Ctrl over Shift); the application keypad as
-// its characters; Esc followed by a letter, digit, '-', '=', Backspace or
-// Enter as the Alt key, and Esc before a whole sequence as Alt with that key.
+// its characters; Esc before a whole sequence as Alt with that key. Esc
+// followed by anything but '[', 'O' or another Esc is the Esc key alone
+// (length 1), and the byte after it is decoded next as the key it is: a
+// multiplexer passes Esc and the next key typed in one read.
 // Where terminals disagree, ESC [ 23 ~ and ESC [ 24 ~ are F11 and F12 (not
 // Shift+F1 and Shift+F2), ESC O A is Up (not PuTTY's Ctrl+Up) and
 // ESC [ 1 ; 2 R is Shift+F3 (not a cursor position report).

@@ -100,25 +100,6 @@ const std::vector<KeyCase> PLAIN_KEYS = {
     {std::string(1, '\0'), ext(3), "Ctrl+Space / Ctrl+2"},
 };
 
-const std::vector<KeyCase> ALT_KEYS = {
-    {ESC "q", ext(16), "Alt+Q, first of the top row"},
-    {ESC "p", ext(25), "Alt+P, last of the top row"},
-    {ESC "P", ext(25), "Alt+Shift+P, not a DCS"},
-    {ESC "a", ext(30), "Alt+A"},
-    {ESC "L", ext(38), "Alt+L, either case"},
-    {ESC "z", ext(44), "Alt+Z"},
-    {ESC "x", ext(45), "Alt+X"},
-    {ESC "M", ext(50), "Alt+M"},
-    {ESC "1", ext(120), "Alt+1"},
-    {ESC "5", ext(124), "Alt+5"},
-    {ESC "9", ext(128), "Alt+9"},
-    {ESC "0", ext(129), "Alt+0"},
-    {ESC "-", ext(130), "Alt+-"},
-    {ESC "=", ext(131), "Alt+="},
-    {ESC "\x7f", ext(14), "Alt+Backspace (DEL)"},
-    {ESC "\b", ext(14), "Alt+Backspace (BS)"},
-    {ESC "\r", ext(28), "Alt+Enter"},
-};
 
 // xterm, VTE, kitty, foot, alacritty, Windows Terminal.
 const std::vector<KeyCase> XTERM_KEYS = {
@@ -311,7 +292,6 @@ const std::vector<KeyCase> SCREEN_TMUX_KEYS = {
     {CSI "3;5~", ext(147), "tmux Ctrl+Delete"},
     {CSI "5;3~", ext(153), "tmux Alt+Page Up"},
     {ESC CSI "A", ext(152), "tmux: ESC ESC [ A in one read is Meta+Up"},
-    {ESC "x", ext(45), "Alt+X"},
 };
 
 const std::vector<KeyCase> PUTTY_KEYS = {
@@ -354,7 +334,7 @@ struct Family {
 };
 
 const std::vector<Family> FAMILIES = {
-    {"plain", &PLAIN_KEYS}, {"alt", &ALT_KEYS},
+    {"plain", &PLAIN_KEYS},
     {"xterm", &XTERM_KEYS}, {"keypad", &KEYPAD_KEYS},
     {"vt220", &VT220_KEYS}, {"linux", &LINUX_KEYS},
     {"rxvt", &RXVT_KEYS},   {"screen/tmux", &SCREEN_TMUX_KEYS},
@@ -386,10 +366,6 @@ const std::vector<DropCase> DROPPED = {
     {CSI "[Z", "Linux form with no key"},
     {SS3 "z", "unknown SS3"},
     {SS3 "1;3j", "Alt+keypad *: the PC has no code"},
-    {ESC "!", "Alt with a character that has no Alt code"},
-    {ESC "\t", "Alt+Tab has no code"},
-    {std::string(ESC) + '\0', "Alt+Ctrl+Space"},
-    {ESC "\xc3\xa9", "Alt with a non-ASCII character"},
     {ESC CSI "99z", "ESC before an unknown sequence"},
     {ESC CSI "Z", "Alt+Shift+Tab has no code"},
     {"\xe2\x82\xac", "euro sign: not in code page 437"},
@@ -452,6 +428,49 @@ TEST(KeyDecoder, LoneEsc) {
     EXPECT_EQ(esc.length, 1u);
 }
 
+// Inside tmux or GNU screen a lone Esc is held for the multiplexer's own
+// wait and then passed on together with the next key typed, in one read:
+// that is Esc and then the key, or a retyped answer loses its first digit.
+TEST(KeyDecoder, EscAndAKeyInOneReadAreEscThenThatKey) {
+    struct EscThen {
+        std::string after;
+        KeyCode key;
+        const char* why;
+    };
+    const std::vector<EscThen> cases = {
+        {"5", '5', "a digit: the first of a retyped amount"},
+        {"1", '1', "another digit"},
+        {"a", 'a', "a letter"},
+        {"Q", 'Q', "a capital: the filing status's exit"},
+        {"P", 'P', "not the start of a device control string"},
+        {" ", ' ', "a space"},
+        {"-", '-', "the sign of -1 or -2"},
+        {"\r", KEY_ENTER, "Enter: Esc then Enter answers an empty line"},
+        {"\x7f", KEY_BACKSPACE, "Backspace"},
+        {"\xc3\xa9", 130, "a UTF-8 character"},
+        {"!", '!', "a character that Alt would have no code for"},
+        {"\t", KEY_TAB, "Tab"},
+        {std::string(1, '\0'), ext(3), "NUL, Ctrl+Space"},
+    };
+    for (const EscThen& c : cases) {
+        const std::string bytes = ESC + c.after;
+        SCOPED_TRACE(printable(bytes) + "(" + c.why + ")");
+        for (const bool more : {true, false}) {
+            const DecodedKey d = decode_key(bytes, more);
+            EXPECT_EQ(d.status, Status::key);
+            EXPECT_EQ(d.key, KEY_ESC);
+            EXPECT_EQ(d.length, 1u);
+        }
+        const std::vector<KeyCode> both = {KEY_ESC, c.key};
+        EXPECT_EQ(decode_all(bytes), both);
+        EXPECT_EQ(feed_byte_at_a_time(bytes), both);
+    }
+    // The sequences that begin with ESC [ and ESC O are read as before.
+    EXPECT_EQ(decode_all(CSI "20~"), std::vector<KeyCode>{ext(67)});
+    EXPECT_EQ(decode_all(SS3 "P"), std::vector<KeyCode>{ext(59)});
+    EXPECT_EQ(decode_all(ESC CSI "A"), std::vector<KeyCode>{ext(152)});
+}
+
 TEST(KeyDecoder, UnknownSequencesAreDroppedWholeAndTheNextKeyArrives) {
     for (const DropCase& c : DROPPED) {
         SCOPED_TRACE(printable(c.bytes) + "(" + c.why + ")");
@@ -476,11 +495,11 @@ TEST(KeyDecoder, BufferOfTwoKeysDecodesTheFirst) {
         {"ab", 'a', 1, "two letters"},
         {SS3 "P" SS3 "Q", ext(59), 3, "F1 then F2"},
         {ESC ESC "[A" CSI "B", ext(152), 4, "Alt+Up then Down"},
-        {ESC "ab", ext(30), 2, "Alt+A then b"},
+        {ESC "ab", 27, 1, "Esc, then a: never Alt+A"},
         {"\xc3\xa9z", 130, 2, "e acute then z"},
         {CSI "15;5~" CSI "A", ext(98), 7, "Ctrl+F5 then Up"},
         {CSI "[A" CSI "[B", ext(59), 4, "Linux F1 then F2"},
-        {ESC ESC "x", 27, 1, "Esc, then Alt+X: no sequence after the second ESC"},
+        {ESC ESC "x", 27, 1, "Esc, Esc, then x: no sequence after the second ESC"},
     };
     for (const TwoKeys& c : cases) {
         SCOPED_TRACE(printable(c.bytes) + "(" + c.why + ")");
@@ -537,7 +556,7 @@ TEST(KeyDecoder, UnfinishedAndMalformedInput) {
          {{Status::drop, 0, 1}, {Status::drop, 0, 1}, {Status::drop, 0, 1}, {Status::drop, 0, 1}},
          "beyond U+10FFFF"},
         {"\xe2\x96", {{Status::drop, 0, 2}}, "character cut short"},
-        {ESC "\xc3", {{Status::drop, 0, 2}}, "Alt with a character cut short"},
+        {ESC "\xc3", {{Status::key, 27, 1}, {Status::drop, 0, 1}}, "Esc, then a character cut short"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(printable(c.bytes) + "(" + c.why + ")");
