@@ -19,7 +19,11 @@ namespace tax90 {
 
 namespace {
 
-constexpr char RESET_BYTES[] = "\x1b[0m\x1b[?25h";
+// The way out: the cursor to the start of the first row under the screen
+// (a window of exactly 25 rows keeps it on its last row: the move stops at
+// the bottom and nothing scrolls), colours reset, the cursor shown. The
+// shell's prompt then comes under the last screen, which stays as it is.
+constexpr char RESET_BYTES[] = "\x1b[26;1H\x1b[0m\x1b[?25h";
 constexpr char HIDE_CURSOR[] = "\x1b[?25l";
 
 // What a signal handler needs to give the terminal back. Written before the

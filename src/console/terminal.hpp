@@ -29,7 +29,9 @@ bool erases_with_background(std::string_view term);
 // Saves the terminal's settings when built and restores them, byte for
 // byte, when destroyed; in between the terminal is raw (every key at once,
 // no echo, no signal or flow-control keys, no CR/NL translation) and its
-// cursor hidden. Restoring resets the colours and shows the cursor. While a
+// cursor hidden. Restoring puts the cursor at the start of the row under the
+// 25 rows of the screen (the last row of a window of 25), resets the
+// colours and shows the cursor. While a
 // guard lives, SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals
 // restore the terminal with async-signal-safe calls and then take their
 // default action. One guard at a time; neither copied nor moved.

@@ -83,6 +83,10 @@ TEST_P(EndPaths, TerminalGivenBackAsItWas) {
     EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "");
     EXPECT_TRUE(p.cursor_visible());
     EXPECT_TRUE(p.pen_is_reset()) << "colours reset at the end";
+    // The shell's prompt comes at the start of the last row of a 25-row
+    // window, under the screen left as it stood, not inside it.
+    EXPECT_EQ(p.cursor_row(), 25);
+    EXPECT_EQ(p.cursor_column(), 1);
     if (std::string(path.left_on_screen).size() > 0) {
         EXPECT_EQ(p.row_text(2, 30, 5), path.left_on_screen) << p.screen_text();
     }
@@ -100,14 +104,19 @@ INSTANTIATE_TEST_SUITE_P(Lifecycle, EndPaths,
                                          EndPath{"sigsegv", "", SIGSEGV, true, ""}, EndPath{"sigabrt", "", SIGABRT, true, ""}),
                          [](const testing::TestParamInfo<EndPath>& info) { return std::string(info.param.name); });
 
-TEST(Lifecycle, FaultReportStaysOnTheScreen) {
-    PtyProgram p(TAX90_PROGRAM);
+TEST(Lifecycle, FaultReportStaysOnTheScreenWithTheCursorUnderIt) {
+    PtyOptions options;
+    options.rows = 30;
+    PtyProgram p(TAX90_PROGRAM, options);
     to_worksheet(p);
     p.send("S\r1E38\r");
     ASSERT_TRUE(p.wait_exit(WAIT).exited);
-    EXPECT_EQ(p.row_text(5, 1, 26), "Error 6  at pgm-ctr: 104  ");
+    EXPECT_EQ(p.row_text(5, 1, 26), "Error 6  at pgm-ctr: 104  ") << p.screen_text();
     EXPECT_EQ(p.foreground(5, 1), 7);
-    EXPECT_EQ(p.cursor_row(), 5) << "the cursor is shown where the report ended";
+    EXPECT_EQ(p.row_text(1, 25, 16), "1990 INCOME TAX ") << "nothing scrolled";
+    EXPECT_EQ(p.cursor_row(), 26) << "the first row under the screen, for the shell's prompt";
+    EXPECT_EQ(p.cursor_column(), 1);
+    EXPECT_TRUE(p.cursor_visible());
 }
 
 TEST(Lifecycle, CtrlCAndCtrlZAreKeysNotSignals) {
