@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
         tax90::run_program(console);
     } catch (const tax90::TerminalGone&) {
         // Nothing more can be shown: end quietly.
+    } catch (const tax90::LeftAtNotice&) {
+        // Ctrl+C at the notice of a window too small: the notice stays.
     }
     return 0;
 }

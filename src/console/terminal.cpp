@@ -25,6 +25,7 @@ namespace {
 // shell's prompt then comes under the last screen, which stays as it is.
 constexpr char RESET_BYTES[] = "\x1b[26;1H\x1b[0m\x1b[?25h";
 constexpr char HIDE_CURSOR[] = "\x1b[?25l";
+constexpr char CTRL_C = '\x03';
 
 // What a signal handler needs to give the terminal back. Written before the
 // handlers are installed and only read by them.
@@ -191,10 +192,22 @@ void PosixTerminal::check_size() {
     const bool known = ::ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
     const bool small = known && (size.ws_row < SCREEN_ROWS || size.ws_col < SCREEN_COLUMNS);
     if (small) {
-        char notice[256];
+        // Words a user can act on: what is needed, what is there, why a
+        // multiplexer's window is a row short, and the way out. The lines are
+        // short, so that a narrow window still shows them whole.
+        char notice[768];
         const int n = std::snprintf(notice, sizeof notice,
-                                    "\x1b[0m\x1b[H\x1b[2Jtax90 needs a terminal of at least %d columns by %d rows;\r\n"
-                                    "this one has %d columns by %d rows. Please make it larger.",
+                                    "\x1b[0m\x1b[H\x1b[2J"
+                                    "tax90 needs at least %d columns by %d rows;\r\n"
+                                    "this window has %d columns by %d rows.\r\n"
+                                    "\r\n"
+                                    "Make the window larger and tax90 goes on\r\n"
+                                    "where it was; keys typed meanwhile wait.\r\n"
+                                    "Inside tmux or GNU screen the status line\r\n"
+                                    "takes a row: make the terminal one row\r\n"
+                                    "taller, or hide the status line.\r\n"
+                                    "\r\n"
+                                    "Ctrl+C leaves tax90.",
                                     SCREEN_COLUMNS, SCREEN_ROWS, size.ws_col, size.ws_row);
         write_all(out_fd_, std::string_view(notice, static_cast<std::size_t>(n)));
     }
@@ -267,7 +280,14 @@ ByteSource::Wake PosixTerminal::wait_for_bytes(std::string& bytes, int timeout_m
             return Wake::interrupted;
         }
         // Readable, hung up or a failed poll: the read tells.
+        const std::size_t before = bytes.size();
         read_into(bytes);
+        // The notice of a window too small offers Ctrl+C as the way out; the
+        // keys held until then go with it. Everywhere else Ctrl+C is a key.
+        if (too_small_ && bytes.find(CTRL_C, before) != std::string::npos) {
+            reader_.discard();
+            throw LeftAtNotice{};
+        }
         return Wake::bytes;
     }
 }

@@ -20,6 +20,10 @@ struct TerminalGone : std::runtime_error {
     TerminalGone() : std::runtime_error("the terminal has gone away") {}
 };
 
+// Thrown when the user leaves with Ctrl+C from the notice of a window too
+// small: the program ends as it does after F9, the notice left on the screen.
+struct LeftAtNotice {};
+
 // Whether the terminal named by TERM fills erased cells with the current
 // background colour (terminfo's bce): xterm and the terminals that follow
 // it, the Linux console, rxvt, PuTTY. screen and tmux do not; an unknown
@@ -50,7 +54,7 @@ public:
 // partial writes and interrupted calls. It also watches the window size
 // (SIGWINCH) and job control (SIGTSTP, SIGCONT): a window smaller than 80
 // by 25 shows a notice instead of the screen and holds the keys until it is
-// large enough; a stop from outside gives the terminal back first; after
+// large enough, or until Ctrl+C, which throws LeftAtNotice; a stop from outside gives the terminal back first; after
 // either, the whole screen is painted again through the repaint callback.
 // Needs a live TerminalGuard on the same descriptors.
 class PosixTerminal : public KeySource, public TerminalOutput, private ByteSource {

@@ -194,6 +194,34 @@ TEST(Lifecycle, StartsHeldInASmallWindow) {
     EXPECT_EQ(p.row_text(2, 81, 20), std::string(20, ' '));
 }
 
+// Inside tmux with its status line on, an 80x25 terminal leaves 80x24: the
+// notice says why and how to go on, and Ctrl+C there leaves at once.
+TEST(Lifecycle, CtrlCAtTheNoticeOfASmallWindowLeaves) {
+    PtyOptions options;
+    options.rows = 24;
+    PtyProgram p(TAX90_PROGRAM, options);
+    ASSERT_TRUE(p.wait_until(
+        [](const PtyProgram& q) { return q.screen_text().find("this window has 80 columns by 24 rows") != std::string::npos; },
+        WAIT))
+        << p.screen_text();
+    EXPECT_NE(p.screen_text().find("status line"), std::string::npos) << p.screen_text();
+    EXPECT_NE(p.screen_text().find("Ctrl+C leaves tax90."), std::string::npos) << p.screen_text();
+    p.send(" S\r");  // held behind the notice, then dropped
+    p.read_for(50ms);
+    EXPECT_FALSE(p.reaped());
+    p.send("\x03");
+    const ExitStatus status = p.wait_exit(WAIT);
+    ASSERT_TRUE(status.exited) << status.describe() << "\n" << p.screen_text();
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "");
+    EXPECT_TRUE(p.cursor_visible());
+    EXPECT_TRUE(p.pen_is_reset());
+    EXPECT_NE(p.screen_text().find("tax90 needs at least 80 columns by 25 rows;"), std::string::npos)
+        << "the notice stays\n"
+        << p.screen_text();
+    EXPECT_EQ(p.screen_text().find("DISCLAIMER"), std::string::npos) << "the held keys were not acted on";
+}
+
 TEST(Lifecycle, HangUpEndsTheProgram) {
     PtyProgram p(TAX90_PROGRAM);
     to_worksheet(p);
