@@ -10,7 +10,7 @@ TEST_DIR := build
 ASAN_DIR := build-asan
 FUZZ_DIR := build-fuzz
 TEST_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev \
-	clang clang-format clang-tidy libclang-rt-14-dev valgrind
+	clang clang-format clang-tidy libclang-rt-14-dev valgrind tmux
 RUN_PACKAGES := cmake g++ make
 CTEST := ctest --output-on-failure -j$(JOBS)
 
