@@ -25,11 +25,10 @@ void print_amount(Console& console, int row, int column, Amount amount) { print_
 void write_texts(Console& console, std::span<const ScreenText> texts) {
     int colour = -1;
     for (const ScreenText& t : texts) {
-        console.locate(t.row, t.column);
+        // The colour is set before the cursor moves; moving writes nothing.
         if (t.colour != colour) console.set_colour(t.colour, BLACK);
         colour = t.colour;
-        console.put_text(t.text);
-        console.end_line();
+        print_at(console, t.row, t.column, t.text);
     }
 }
 
