@@ -2,6 +2,8 @@
 // computation with its cap and surcharge, and unrecognised statuses.
 #include <gtest/gtest.h>
 
+#include <iomanip>
+
 #include "console/fault.hpp"
 #include "estimator/filing_status.hpp"
 #include "estimator/rate_schedules.hpp"
@@ -47,6 +49,13 @@ const TaxRow TAX_ROWS[] = {
     // 0.28f + 27333.6f + 0.05f summed in double, then rounded to single.
     {"S", 97621, 1, 27333.9296875F, "one dollar above the third threshold"},
     {"S", 150000, 0.5F, 42287, "dependents used as typed: cap 287"},
+    {"S", 97620, -3, 27333.60F, "negative dependents: the third threshold is still a bracket, no cap"},
+    // Above the third threshold each part is rounded to single on its own:
+    // 0.28 x 1774849.5 is 496957.86 in double but 496957.875 in single, and
+    // 36708.85 is 36708.8515625; either part kept in double comes out
+    // below the half dollar.
+    {"S", 1872469.5F, 0, 524291.5F, "flat part rounded to single"},
+    {"MFS", 460583, 0, 131072.5F, "tax at the third rounded to single"},
 };
 
 TEST(ComputeTax, Schedules) {
@@ -54,7 +63,7 @@ TEST(ComputeTax, Schedules) {
         SCOPED_TRACE(std::string(row.status) + " " + std::to_string(row.taxable) + ": " + row.why);
         const std::optional<Amount> tax = compute_tax(row.status, row.taxable, row.dependents);
         ASSERT_TRUE(tax.has_value());
-        EXPECT_EQ(*tax, row.tax);
+        EXPECT_EQ(*tax, row.tax) << std::setprecision(10) << *tax << " in place of " << row.tax;
     }
 }
 

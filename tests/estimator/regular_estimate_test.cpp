@@ -118,12 +118,41 @@ TEST(RegularEstimate, FullPassResults) {
     EXPECT_EQ(p.text(18, 2, 70), std::string(70, ' '));
 }
 
+// Results whose parts are rounded to single precision one by one: with any
+// part kept in double (or the base of the self-employment tax rounded to
+// single first) the screen shows a dollar less.
+TEST(RegularEstimate, PartsRoundedToSinglePrecision) {
+    struct Row {
+        std::vector<std::string> answers;  // "R" is typed at the prompt
+        int row, column;
+        const char* shown;
+        const char* why;
+    };
+    const Row rows[] = {
+        {{"S", "0", "0", "0", "R", "0", "0", "18433"}, 15, 30, "  $2,605", "0.153 x (18433 - 0.0765 x 18433) in double"},
+        {{"S", "0", "0", "0", "R", "36416.11", "0", "0", "0", "0"}, 6, 70, " $32,775", "line 14a: 0.9 in double"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        Pass p;
+        for (const std::string& a : r.answers) {
+            if (a == "R")
+                p.keys.type(a);
+            else
+                p.keys.line(a);
+        }
+        ASSERT_TRUE(p.run());
+        EXPECT_EQ(p.text(r.row, r.column, 8), r.shown);
+    }
+}
+
 TEST(RegularEstimate, NoPaymentGoesStraightToTryAgain) {
     Pass p;
     p.regular_to_line15();
-    p.keys.line("4781.66");  // line 16 comes out 0 or just below
+    p.keys.line("4781.65967");  // line 14c to single precision: line 16 is exactly 0
     p.keys.type("Y");
-    ASSERT_FALSE(p.run());
+    ASSERT_FALSE(p.run()) << "a balance of 0 owes nothing: no overpayment question";
+    EXPECT_EQ(p.worksheet.line16_balance, 0.0F);
     EXPECT_EQ(p.outcome, PassOutcome::another_pass);
     EXPECT_EQ(p.text(10, 70, 7), "NO PYMT");
     EXPECT_EQ(p.fg(10, 70), 11);
@@ -155,8 +184,10 @@ TEST(RegularEstimate, StepBackFromEveryField) {
         {8, 2, 70, 14, 30, "line 12"},   {9, 4, 70, 2, 70, "line 13b"},      {10, 7, 70, 4, 70, "line 14b"},
         {11, 9, 70, 7, 70, "line 15"},   {12, 12, 70, 9, 70, "overpayment"}, {13, 17, 70, 12, 70, "pause"},
     };
-    const std::vector<std::string> script = {"S",     "2", "30000", "50",   "R",    "100", "13.5",
-                                             "10000", "0", "0",     "5000", "1000", "500"};
+    // Every answer as long as its field allows, so that each back target's
+    // blanking is seen over the whole of its answer.
+    const std::vector<std::string> script = {"HOH",    "2.0000", "123456", "50.000", "R",      "123456", "13.500",
+                                             "010000", "0.0000", "0.0000", "500000", "1000.0", "500.00"};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.field);
         Pass p;
@@ -176,6 +207,8 @@ TEST(RegularEstimate, StepBackFromEveryField) {
             EXPECT_EQ(p.text(r.field_row, r.field_column, 8), std::string(8, ' ')) << "the field's own cell";
         }
         EXPECT_EQ(p.text(r.target_row, r.target_column, 2), "? ");
+        // The dependents field steps back to the filing status, whose
+        // answers are at most three characters long.
         const int blanked = r.target_row == 2 && r.target_column == 30 ? 5 : 8;
         EXPECT_EQ(p.text(r.target_row, r.target_column + 2, blanked - 2),
                   std::string(static_cast<std::size_t>(blanked - 2), ' '));
@@ -205,6 +238,13 @@ TEST(RegularEstimate, StepBackFromLine7RelabelsLine2AndAsksThePromptAgain) {
 }
 
 TEST(RegularEstimate, FilingStatusEAndStepBackFromDependents) {
+    {
+        Pass p;
+        p.keys.line(" E");  // the leading space is not part of the answer
+        ASSERT_TRUE(p.run());
+        EXPECT_EQ(p.text(2, 30, 5), "?    ") << "asked again with \" E\" blanked whole";
+        EXPECT_EQ(p.cursor(), std::make_pair(2, 32));
+    }
     Pass p;
     p.keys.press(F10);  // "E": blank and ask again
     p.keys.line("HOH");
