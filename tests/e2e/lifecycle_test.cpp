@@ -158,11 +158,21 @@ TEST(Lifecycle, StopFromOutsideGivesTheTerminalBackAndContinueRepaints) {
     EXPECT_EQ(p.row_text(1, 25, 16), "1990 INCOME TAX ");
 }
 
-TEST(Lifecycle, SmallWindowShowsANoticeHoldsTheKeysAndRepaints) {
+TEST(Lifecycle, ResizesRepaintAndASmallWindowShowsANoticeAndHoldsTheKeys) {
     PtyProgram p(TAX90_PROGRAM);
     to_worksheet(p);
     p.send("S\r2\r");
     ASSERT_TRUE(p.wait_until(shows(4, 30, "? "), WAIT));
+    p.read_for(50ms);  // the rest of the frame, if any
+    // A larger window: the terminal is taken to have lost what it showed
+    // (as one that clears or reflows on a resize does), so only a repaint
+    // brings the worksheet back.
+    p.resize(30, 100);
+    p.show_on_terminal("\x1b[0m\x1b[H\x1b[2J");
+    ASSERT_TRUE(p.wait_until(shows(1, 25, "1990 INCOME TAX "), WAIT)) << "painted again\n" << p.screen_text();
+    ASSERT_TRUE(p.wait_until(shows(22, 2, "F9 TO EXIT"), WAIT)) << p.screen_text();
+    EXPECT_EQ(p.row_text(3, 30, 3), "? 2");
+    EXPECT_EQ(p.row_text(26, 1), std::string(100, ' '));
     p.resize(20, 60);
     ASSERT_TRUE(p.wait_until(
         [](const PtyProgram& q) { return q.screen_text().find("at least 80 columns by 25 rows") != std::string::npos; }, WAIT))
@@ -178,6 +188,17 @@ TEST(Lifecycle, SmallWindowShowsANoticeHoldsTheKeysAndRepaints) {
     p.send("00\r0\r");
     ASSERT_TRUE(p.wait_until(shows(10, 2, "(R)egular or (A)mended"), WAIT)) << p.screen_text();
     EXPECT_EQ(p.row_text(6, 30, 8), " $26,750") << "the answer 30000 arrived whole";
+    // F9 while the window is too small waits behind the notice.
+    p.resize(24, 80);
+    ASSERT_TRUE(p.wait_until(
+        [](const PtyProgram& q) { return q.screen_text().find("80 columns by 24 rows") != std::string::npos; }, WAIT))
+        << p.screen_text();
+    p.send(xterm::F9);
+    EXPECT_TRUE(p.wait_exit(300ms).timed_out) << "F9 acted on behind the notice";
+    p.resize(25, 80);
+    const ExitStatus status = p.wait_exit(WAIT);
+    EXPECT_TRUE(status.exited) << status.describe();
+    EXPECT_EQ(p.row_text(10, 2, 22), "(R)egular or (A)mended") << "the worksheet left on the screen\n" << p.screen_text();
 }
 
 TEST(Lifecycle, StartsHeldInASmallWindow) {
@@ -249,17 +270,32 @@ TEST(Lifecycle, PasteOfTenThousandCharactersArrivesInOrder) {
     EXPECT_EQ(p.row_text(21, 1, 7), "777777 ");
 }
 
-TEST(Lifecycle, SplitEscapeSequenceIsStillOneKey) {
+// The program waits 50 ms for the rest of an escape sequence: a sequence
+// split well inside that wait is still one key, and an Esc with nothing
+// after it for much longer is the Esc key, the next key a key of its own.
+TEST(Lifecycle, SplitEscapeSequenceIsStillOneKeyAndALoneEscIsEsc) {
+    for (const auto gap : {5ms, 20ms}) {
+        SCOPED_TRACE(std::to_string(gap.count()) + " ms between the parts");
+        PtyProgram p(TAX90_PROGRAM);
+        to_worksheet(p);
+        p.send("S\r");
+        ASSERT_TRUE(p.wait_until(shows(3, 30, "? "), WAIT));
+        p.send("\x1b[2");
+        p.read_for(gap);
+        p.send("0~");  // F9 in two reads
+        const ExitStatus status = p.wait_exit(WAIT);
+        EXPECT_TRUE(status.exited) << status.describe();
+        EXPECT_EQ(p.row_text(3, 30, 5), "? -1 ") << p.screen_text();
+    }
     PtyProgram p(TAX90_PROGRAM);
     to_worksheet(p);
-    p.send("S\r");
-    ASSERT_TRUE(p.wait_until(shows(3, 30, "? "), WAIT));
-    p.send("\x1b[2");
-    p.read_for(5ms);  // well inside the program's wait for the rest
-    p.send("0~");     // F9 in two reads
-    const ExitStatus status = p.wait_exit(WAIT);
-    EXPECT_TRUE(status.exited) << status.describe();
-    EXPECT_EQ(p.row_text(3, 30, 5), "? -1 ");
+    p.send("S\r12");
+    ASSERT_TRUE(p.wait_until(shows(3, 30, "? 12"), WAIT)) << p.screen_text();
+    p.send(xterm::ESC);
+    p.read_for(300ms);  // far beyond the wait: Esc clears the answer
+    p.send("7\r");
+    ASSERT_TRUE(p.wait_until(shows(4, 30, "? "), WAIT)) << p.screen_text();
+    EXPECT_EQ(p.row_text(3, 30, 5), "? 7  ") << "the 7 typed after a lone Esc";
 }
 
 TEST(Lifecycle, RefusesAnythingButATerminal) {
