@@ -1,15 +1,30 @@
 // Bytes sent to the terminal by tax90's renderer against ncurses, on the
 // same frames: the screens of one whole regular and one whole amended pass,
-// recorded headless at each wait for a key. Each renderer's bytes are fed to
-// a terminal emulator and must show every frame, so only working output is
-// counted. ncurses's initialisation strings and its first clear are left
-// out of its figures; tax90's clear is in its first frame.
+// recorded headless at each wait for a key, for each of four TERMs. Each
+// renderer's bytes are fed to a terminal emulator and must show every frame
+// exactly, so only working output is counted.
+//
+// ncurses is driven as well as it can be: newterm for the TERM, raw mode,
+// start_color and use_default_colors (so its reset at the end of each
+// update is the terminal's own colours, not a white-on-black pair), one
+// doupdate per frame, and the same freedom on blanks that tax90's renderer
+// takes: a blank shows only its background, so a blank that ncurses takes
+// the terminal to show on that background keeps whatever foreground and
+// blink it has there, and a blank to be written takes those of the changed
+// cell before it (the pen ncurses holds as it writes along the row), as do
+// kept blanks in a short gap between two changes (the gap limit giving
+// ncurses its fewest bytes on each TERM is kept). Its initialisation
+// strings and its first clear (one update before the first frame) and
+// endwin are left out of its figures; tax90's first frame includes its own
+// clear. Both sides are counted as the bytes written for each of the same
+// frames, and both streams are replayed into libvterm and checked to show
+// every frame exactly.
 //
 // Run: build with -DTAX90_BENCH=ON, then `<build>/bench/bench_output_vs_ncurses`
-// (or `cmake --build <build> --target bench`). Targets: tax90's total at
-// most 0.8 of ncurses's, and the echo of one typed character at most 8
-// bytes; the exit status is 1 when a target is missed, 2 when the run
-// failed.
+// (or `cmake --build <build> --target bench`). Targets, for every TERM:
+// tax90's total at most 0.8 of ncurses's, and the echo of one typed
+// character at most 8 bytes; the exit status is 1 when a target is missed,
+// 2 when the run failed (a TERM without a terminfo entry included).
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -55,6 +70,10 @@ using tax90::bench::RecordedFrame;
 // screen, then the worksheet's answers.
 constexpr std::string_view REGULAR_KEYS = "  S\r2\r30000\r0\rR100\r13.5\r10000\r0\r0\r5000\r1000\r500\r\rN";
 constexpr std::string_view AMENDED_KEYS = "  S\r2\r30000\r0\ra100\r200\r300\r\r3\rn";
+
+// tax90's renderer erases with the background only where the TERM has
+// such erases (xterm, rxvt); ncurses reads the same from terminfo (bce).
+constexpr std::array<const char*, 4> TERMS = {"xterm-256color", "screen-256color", "tmux-256color", "rxvt-unicode-256color"};
 
 constexpr double TOTAL_RATIO_TARGET = 0.8;
 constexpr std::size_t ECHO_TARGET = 8;
@@ -157,10 +176,10 @@ void check_on_emulator(const char* who, const std::vector<RecordedFrame>& frames
     }
 }
 
-RenderedRun render_tax90(const std::vector<RecordedFrame>& frames) {
+RenderedRun render_tax90(const std::vector<RecordedFrame>& frames, const char* term) {
     RenderedRun run;
     tax90::Renderer renderer;
-    renderer.set_background_erase(tax90::erases_with_background("xterm-256color"));
+    renderer.set_background_erase(tax90::erases_with_background(term));
     for (const RecordedFrame& frame : frames) run.frames.push_back(renderer.render(frame.screen, frame.cursor_visible));
     check_on_emulator("tax90", frames, run, {});
     return run;
@@ -208,11 +227,95 @@ private:
     std::size_t taken_ = 0;
 };
 
+// Thrown when ncurses has no terminfo entry for a TERM.
+struct NoTerminfo : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The gap limits tried for ncurses on each TERM (see choose_colours); the
+// one that gives it the fewest bytes over both passes is kept.
+constexpr std::array<int, 8> GAP_LIMITS = {0, 2, 4, 8, 12, 16, 32, 80};
+
+// What ncurses takes the terminal to show at a cell (its curscr): the
+// glyph and the colour of one of the pairs made here; nothing for a cell
+// in a pair not made here (the terminal's default colours after its clear).
+struct ShownCell {
+    bool known = false;
+    char32_t glyph = 0;
+    tax90::Colour colour{};
+};
+
+ShownCell shown_by_ncurses(int row, int column, const std::vector<tax90::Colour>& colour_of_pair) {
+    cchar_t shown{};
+    std::array<wchar_t, CCHARW_MAX + 1> text{};
+    attr_t attrs = 0;
+    short pair = 0;
+    if (mvwin_wch(curscr, row - 1, column - 1, &shown) != OK || getcchar(&shown, text.data(), &attrs, &pair, nullptr) != OK)
+        return {};
+    if (pair <= 0 || static_cast<std::size_t>(pair) >= colour_of_pair.size() || (attrs & ~(A_BLINK | A_COLOR)) != 0) return {};
+    ShownCell cell{true, static_cast<char32_t>(text[0]), colour_of_pair[static_cast<std::size_t>(pair)]};
+    cell.colour.blink = (attrs & A_BLINK) != 0;
+    return cell;
+}
+
+// The colours ncurses is given for one row of a frame, with the freedom
+// tax90's renderer takes on blanks (whose foreground and blink show
+// nothing). A blank that ncurses takes to show a blank of the same
+// background keeps the foreground and blink it has there, so it is no
+// change; a blank that must be written takes the pen (the colour of the
+// changed cell before it, which ncurses has just set). A kept blank right
+// after a change, with the next change at most gap_limit cells on, is given
+// the pen too: ncurses may then write through the gap without a colour
+// change rather than move over it.
+std::array<tax90::Colour, SCREEN_COLUMNS> choose_colours(const RecordedFrame& frame, int row, int gap_limit,
+                                                         const std::vector<tax90::Colour>& colour_of_pair, tax90::Colour& pen) {
+    std::array<tax90::Colour, SCREEN_COLUMNS> chosen{};
+    std::array<bool, SCREEN_COLUMNS> kept{};
+    std::array<bool, SCREEN_COLUMNS> changed{};
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+        const auto i = static_cast<std::size_t>(column - 1);
+        const Cell& cell = frame.screen.cell(row, column);
+        const ShownCell shown = shown_by_ncurses(row, column, colour_of_pair);
+        const bool same_glyph = shown.known && shown.glyph == glyph(cell.code);
+        chosen[i] = cell.colour;
+        if (is_blank(cell.code)) {
+            kept[i] = same_glyph && shown.colour.background == cell.colour.background;
+            if (kept[i]) {
+                chosen[i].foreground = shown.colour.foreground;
+                chosen[i].blink = shown.colour.blink;
+            }
+            changed[i] = !kept[i];
+        } else {
+            changed[i] = !(same_glyph && shown.colour == cell.colour);
+        }
+    }
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+        const auto i = static_cast<std::size_t>(column - 1);
+        const bool after_change = column > 1 && changed[i - 1];
+        if (is_blank(frame.screen.cell(row, column).code) && after_change) {
+            bool take_pen = !kept[i];
+            if (kept[i]) {
+                std::size_t next = i;
+                while (next < changed.size() && !changed[next]) ++next;
+                take_pen = next < changed.size() && next - i <= static_cast<std::size_t>(gap_limit);
+            }
+            if (take_pen) {
+                chosen[i].foreground = pen.foreground;
+                chosen[i].blink = pen.blink;
+                changed[i] = true;
+            }
+        }
+        if (changed[i]) pen = chosen[i];
+    }
+    return chosen;
+}
+
 // ncurses as a full-screen program would use it on a raw terminal: every
-// cell of each frame drawn in its colour pair (blink as A_BLINK), the
-// cursor shown and placed in line entry, hidden and left alone otherwise,
-// then one doupdate.
-RenderedRun render_ncurses(const std::vector<RecordedFrame>& frames) {
+// cell of each frame put in its colour pair (blink as A_BLINK), blanks as
+// choose_colours gives them, the cursor shown and placed in line entry,
+// hidden and left alone otherwise, then one doupdate. setup gets the bytes
+// of its first update, made before any frame.
+RenderedRun render_ncurses(const std::vector<RecordedFrame>& frames, const char* term, int gap_limit, std::string& setup) {
     // No window size can be asked of a memory file: the terminal's size
     // comes from the environment.
     ::setenv("LINES", std::to_string(SCREEN_ROWS).c_str(), 1);
@@ -220,13 +323,13 @@ RenderedRun render_ncurses(const std::vector<RecordedFrame>& frames) {
     MemoryFile out;
     FILE* in = std::fopen("/dev/null", "r");
     if (in == nullptr) throw std::runtime_error("cannot open /dev/null");
-    SCREEN* screen = newterm("xterm-256color", out.file(), in);
+    SCREEN* screen = newterm(term, out.file(), in);
     if (screen == nullptr) {
         std::fclose(in);
-        throw std::runtime_error("newterm(\"xterm-256color\") failed: is its terminfo entry installed?");
+        throw NoTerminfo(std::string("newterm(\"") + term +
+                         "\") failed: no terminfo entry (Debian: ncurses-base or ncurses-term)");
     }
     RenderedRun run;
-    std::string setup;
     try {
         if (LINES != SCREEN_ROWS || COLS != SCREEN_COLUMNS)
             throw std::runtime_error("ncurses took the screen as " + std::to_string(LINES) + "x" + std::to_string(COLS));
@@ -237,8 +340,9 @@ RenderedRun render_ncurses(const std::vector<RecordedFrame>& frames) {
         // ncurses would cut every update short.
         typeahead(-1);
         if (start_color() != OK || COLORS < 16) throw std::runtime_error("ncurses has fewer than 16 colours");
+        if (use_default_colors() != OK) throw std::runtime_error("use_default_colors failed");
         std::array<short, 16 * 8> pair_of{};
-        short pairs = 0;
+        std::vector<tax90::Colour> colour_of_pair(1);  // pair 0: the terminal's default colours
         // ncurses sends its initialisation strings (alternate screen,
         // scroll region, modes) and a clear with its first update: that
         // update is made here, before any frame, and counted as set-up.
@@ -246,17 +350,22 @@ RenderedRun render_ncurses(const std::vector<RecordedFrame>& frames) {
         doupdate();
         setup = out.take();
         for (const RecordedFrame& frame : frames) {
+            tax90::Colour pen{7, 0, false};
             for (int row = 1; row <= SCREEN_ROWS; ++row) {
+                const std::array<tax90::Colour, SCREEN_COLUMNS> colours =
+                    choose_colours(frame, row, gap_limit, colour_of_pair, pen);
                 for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
                     const Cell& cell = frame.screen.cell(row, column);
-                    short& pair = pair_of[static_cast<std::size_t>(cell.colour.foreground * 8 + cell.colour.background)];
+                    const tax90::Colour& colour = colours[static_cast<std::size_t>(column - 1)];
+                    short& pair = pair_of[static_cast<std::size_t>(colour.foreground * 8 + colour.background)];
                     if (pair == 0) {
-                        pair = ++pairs;
-                        init_pair(pair, ANSI_OF_PC[cell.colour.foreground], ANSI_OF_PC[cell.colour.background]);
+                        pair = static_cast<short>(colour_of_pair.size());
+                        colour_of_pair.push_back(colour);
+                        init_pair(pair, ANSI_OF_PC[colour.foreground], ANSI_OF_PC[colour.background]);
                     }
                     const wchar_t text[2] = {static_cast<wchar_t>(glyph(cell.code)), L'\0'};
                     cchar_t wide{};
-                    setcchar(&wide, text, cell.colour.blink ? A_BLINK : A_NORMAL, pair, nullptr);
+                    setcchar(&wide, text, colour.blink ? A_BLINK : A_NORMAL, pair, nullptr);
                     // The bottom right cell answers ERR (no room to advance)
                     // but is stored all the same.
                     mvwadd_wch(stdscr, row - 1, column - 1, &wide);
@@ -285,7 +394,7 @@ RenderedRun render_ncurses(const std::vector<RecordedFrame>& frames) {
     delscreen(screen);
     std::fclose(in);
     run.setup = setup.size();
-    check_on_emulator("ncurses", frames, run, setup);
+    check_on_emulator((std::string("ncurses ") + term).c_str(), frames, run, setup);
     return run;
 }
 
@@ -392,8 +501,22 @@ struct Pass {
     const char* name;
     std::vector<RecordedFrame> frames;
     std::size_t program_bytes;
-    RenderedRun tax90;
-    RenderedRun curses;
+};
+
+// Both renderers' bytes for both passes on one TERM.
+struct TermRun {
+    const char* term = nullptr;
+    std::string missing;  // why ncurses could not run for it; empty when it ran
+    std::vector<RenderedRun> tax90;
+    std::vector<RenderedRun> curses;
+    std::string setup;
+    int gap_limit = 0;                                       // the one kept for ncurses
+    std::vector<std::pair<int, std::size_t>> curses_by_gap;  // ncurses's total for each tried
+    std::size_t tax90_total = 0;
+    std::size_t curses_total = 0;
+    double ratio = 0;
+    std::size_t echoes = 0;
+    std::size_t tax90_echo_min = SIZE_MAX, tax90_echo_max = 0, curses_echo_min = SIZE_MAX, curses_echo_max = 0;
 };
 
 // The frames where one character typed into a field is echoed: the cursor
@@ -434,88 +557,144 @@ int main() {
         std::vector<Pass> passes;
         for (const auto& [name, keys] : {std::pair{"regular", REGULAR_KEYS}, std::pair{"amended", AMENDED_KEYS}}) {
             tax90::bench::RecordedRun recorded = tax90::bench::record_run(keys);
-            Pass pass{name, std::move(recorded.frames), recorded.program_bytes, {}, {}};
-            pass.tax90 = render_tax90(pass.frames);
-            pass.curses = render_ncurses(pass.frames);
-            passes.push_back(std::move(pass));
+            passes.push_back(Pass{name, std::move(recorded.frames), recorded.program_bytes});
+        }
+        std::size_t frame_count = 0;
+        for (const Pass& pass : passes) frame_count += pass.frames.size();
+
+        std::vector<TermRun> runs;
+        for (const char* term : TERMS) {
+            TermRun run;
+            run.term = term;
+            try {
+                for (const Pass& pass : passes) run.tax90.push_back(render_tax90(pass.frames, term));
+                std::size_t best = SIZE_MAX;
+                for (const int gap_limit : GAP_LIMITS) {
+                    std::vector<RenderedRun> curses;
+                    std::size_t total = 0;
+                    for (const Pass& pass : passes) {
+                        curses.push_back(render_ncurses(pass.frames, term, gap_limit, run.setup));
+                        total += curses.back().total();
+                    }
+                    run.curses_by_gap.emplace_back(gap_limit, total);
+                    if (total < best) {
+                        best = total;
+                        run.curses = std::move(curses);
+                        run.gap_limit = gap_limit;
+                    }
+                }
+            } catch (const NoTerminfo& e) {
+                run.missing = e.what();
+            }
+            runs.push_back(std::move(run));
         }
 
-        std::printf("output_vs_ncurses: bytes per frame (ncurses: newterm xterm-256color, 16 colours)\n");
-        std::printf("  %-8s %5s  %-11s %-6s %7s %8s\n", "pass", "frame", "answered by", "cursor", "tax90", "ncurses");
-        std::size_t tax90_total = 0;
-        std::size_t curses_total = 0;
-        Breakdown tax90_bytes;
-        Breakdown curses_bytes;
-        for (const Pass& pass : passes) {
+        std::printf("output_vs_ncurses: bytes per frame, tax90 / ncurses, for each TERM\n");
+        std::printf("  %-8s %5s  %-11s %-6s", "pass", "frame", "answered by", "cursor");
+        for (const TermRun& run : runs) std::printf(" %15.15s", run.term);
+        std::printf("\n");
+        for (std::size_t p = 0; p < passes.size(); ++p) {
+            const Pass& pass = passes[p];
             for (std::size_t i = 0; i < pass.frames.size(); ++i) {
-                std::printf("  %-8s %5zu  %-11s %-6s %7zu %8zu\n", pass.name, i + 1,
+                std::printf("  %-8s %5zu  %-11s %-6s", pass.name, i + 1,
                             tax90::bench::key_name(pass.frames[i].answered_by).c_str(),
-                            pass.frames[i].cursor_visible ? "shown" : "hidden", pass.tax90.frames[i].size(),
-                            pass.curses.frames[i].size());
-                tax90_bytes.add(pass.tax90.frames[i]);
-                curses_bytes.add(pass.curses.frames[i]);
+                            pass.frames[i].cursor_visible ? "shown" : "hidden");
+                for (const TermRun& run : runs) {
+                    if (run.missing.empty())
+                        std::printf("     %5zu %5zu", run.tax90[p].frames[i].size(), run.curses[p].frames[i].size());
+                    else
+                        std::printf(" %15s", "n/a");
+                }
+                std::printf("\n");
             }
-            std::printf("  %-8s total %zu frames %20zu %8zu\n", pass.name, pass.frames.size(), pass.tax90.total(),
-                        pass.curses.total());
-            tax90_total += pass.tax90.total();
-            curses_total += pass.curses.total();
         }
         std::printf("\n");
-        for (const Pass& pass : passes) {
-            std::printf("  %s pass: the program's own output %zu bytes, the frames re-rendered %zu (%s)\n", pass.name,
-                        pass.program_bytes, pass.tax90.total(), pass.program_bytes == pass.tax90.total() ? "same" : "DIFFERENT");
-            std::printf("  %s pass: ncurses set-up (initialisation and clear) %zu bytes, endwin %zu bytes (not counted)\n",
-                        pass.name, pass.curses.setup, pass.curses.teardown);
+        // The program itself renders as on an xterm: its own bytes must be
+        // the renderer's over the same frames.
+        for (std::size_t p = 0; p < passes.size(); ++p) {
+            const std::size_t rendered = runs[0].tax90.empty() ? 0 : runs[0].tax90[p].total();
+            std::printf("  %s pass: the program's own output %zu bytes, the frames re-rendered for %s %zu (%s)\n", passes[p].name,
+                        passes[p].program_bytes, runs[0].term, rendered,
+                        passes[p].program_bytes == rendered ? "same" : "DIFFERENT");
         }
-        std::printf("  where the bytes go, both passes:\n");
-        print_breakdown("tax90", tax90_bytes, tax90_total);
-        print_breakdown("ncurses", curses_bytes, curses_total);
 
-        const double ratio = static_cast<double>(tax90_total) / static_cast<double>(curses_total);
-        const auto allowed = static_cast<std::size_t>(TOTAL_RATIO_TARGET * static_cast<double>(curses_total));
-        std::printf("\n  total: tax90 %zu bytes, ncurses %zu bytes, ratio tax90/ncurses %.3f\n", tax90_total, curses_total,
-                    ratio);
-        const bool total_ok = ratio <= TOTAL_RATIO_TARGET;
-        std::printf("  target tax90 <= %.1f x ncurses (%zu bytes): %s", TOTAL_RATIO_TARGET, allowed,
-                    total_ok ? "PASS\n" : "FAIL");
-        if (!total_ok)
-            std::printf(" by %zu bytes (ratio %.3f over the target)\n", tax90_total - allowed, ratio - TOTAL_RATIO_TARGET);
-
-        // The first echo of the regular pass is the one shown; the rest
-        // give the range.
-        const Pass* echo_pass = nullptr;
-        std::size_t echo_frame = 0;
-        std::size_t echoes = 0;
-        std::size_t tax90_min = SIZE_MAX, tax90_max = 0, curses_min = SIZE_MAX, curses_max = 0;
-        for (const Pass& pass : passes) {
-            for (std::size_t i = 1; i < pass.frames.size(); ++i) {
-                if (!is_echo(pass.frames[i - 1], pass.frames[i])) continue;
-                if (echo_pass == nullptr) {
-                    echo_pass = &pass;
-                    echo_frame = i;
-                }
-                ++echoes;
-                tax90_min = std::min(tax90_min, pass.tax90.frames[i].size());
-                tax90_max = std::max(tax90_max, pass.tax90.frames[i].size());
-                curses_min = std::min(curses_min, pass.curses.frames[i].size());
-                curses_max = std::max(curses_max, pass.curses.frames[i].size());
+        bool all_ok = true;
+        bool all_ran = true;
+        for (TermRun& run : runs) {
+            std::printf("\n  TERM=%s (%s erases with the background)\n", run.term,
+                        tax90::erases_with_background(run.term) ? "tax90" : "tax90 never");
+            if (!run.missing.empty()) {
+                std::printf("    not run: %s\n", run.missing.c_str());
+                all_ran = false;
+                continue;
             }
+            Breakdown tax90_bytes;
+            Breakdown curses_bytes;
+            for (std::size_t p = 0; p < passes.size(); ++p) {
+                for (const std::string& f : run.tax90[p].frames) tax90_bytes.add(f);
+                for (const std::string& f : run.curses[p].frames) curses_bytes.add(f);
+                run.tax90_total += run.tax90[p].total();
+                run.curses_total += run.curses[p].total();
+                for (std::size_t i = 1; i < passes[p].frames.size(); ++i) {
+                    if (!is_echo(passes[p].frames[i - 1], passes[p].frames[i])) continue;
+                    ++run.echoes;
+                    run.tax90_echo_min = std::min(run.tax90_echo_min, run.tax90[p].frames[i].size());
+                    run.tax90_echo_max = std::max(run.tax90_echo_max, run.tax90[p].frames[i].size());
+                    run.curses_echo_min = std::min(run.curses_echo_min, run.curses[p].frames[i].size());
+                    run.curses_echo_max = std::max(run.curses_echo_max, run.curses[p].frames[i].size());
+                }
+            }
+            std::printf("    ncurses set-up (initialisation and first clear, not counted) %zu bytes: %s\n", run.setup.size(),
+                        printable(run.setup).c_str());
+            std::printf("    ncurses endwin (not counted) %zu bytes\n", run.curses[0].teardown);
+            std::printf("    ncurses totals by gap limit:");
+            for (const auto& [gap_limit, total] : run.curses_by_gap) std::printf(" %d: %zu", gap_limit, total);
+            std::printf("; kept %d\n", run.gap_limit);
+            print_breakdown("tax90", tax90_bytes, run.tax90_total);
+            print_breakdown("ncurses", curses_bytes, run.curses_total);
+            run.ratio = static_cast<double>(run.tax90_total) / static_cast<double>(run.curses_total);
+            const auto allowed = static_cast<std::size_t>(TOTAL_RATIO_TARGET * static_cast<double>(run.curses_total));
+            const bool total_ok = run.ratio <= TOTAL_RATIO_TARGET;
+            std::printf(
+                "    total over %zu frames: tax90 %zu bytes, ncurses %zu bytes, ratio %.3f; target <= %.1f (%zu bytes): %s\n",
+                frame_count, run.tax90_total, run.curses_total, run.ratio, TOTAL_RATIO_TARGET, allowed,
+                total_ok ? "PASS" : "FAIL");
+            if (run.echoes == 0) throw std::runtime_error("no frame echoes one typed character");
+            const bool echo_ok = run.tax90_echo_max <= ECHO_TARGET;
+            std::printf("    all %zu echoes: tax90 %zu-%zu bytes, ncurses %zu-%zu bytes; target <= %zu: %s\n", run.echoes,
+                        run.tax90_echo_min, run.tax90_echo_max, run.curses_echo_min, run.curses_echo_max, ECHO_TARGET,
+                        echo_ok ? "PASS" : "FAIL");
+            all_ok = all_ok && total_ok && echo_ok;
         }
-        if (echo_pass == nullptr) throw std::runtime_error("no frame echoes one typed character");
-        const RecordedFrame& typed = echo_pass->frames[echo_frame - 1];
-        const std::string& tax90_echo = echo_pass->tax90.frames[echo_frame];
-        const std::string& curses_echo = echo_pass->curses.frames[echo_frame];
-        std::printf("\n  echo of %s at row %d column %d (%s pass, frame %zu):\n",
-                    tax90::bench::key_name(typed.answered_by).c_str(), typed.screen.row(), typed.screen.column(), echo_pass->name,
-                    echo_frame + 1);
-        std::printf("    tax90    %2zu bytes: %s\n", tax90_echo.size(), printable(tax90_echo).c_str());
-        std::printf("    ncurses  %2zu bytes: %s\n", curses_echo.size(), printable(curses_echo).c_str());
-        std::printf("  all %zu echoes of both passes: tax90 %zu-%zu bytes, ncurses %zu-%zu bytes\n", echoes, tax90_min, tax90_max,
-                    curses_min, curses_max);
-        const bool echo_ok = tax90_max <= ECHO_TARGET;
-        std::printf("  target echo <= %zu bytes (every echo): %s", ECHO_TARGET, echo_ok ? "PASS\n" : "FAIL");
-        if (!echo_ok) std::printf(" by %zu bytes\n", tax90_max - ECHO_TARGET);
-        return total_ok && echo_ok ? 0 : 1;
+
+        // The first echo of the regular pass, byte by byte.
+        for (std::size_t i = 1; i < passes[0].frames.size(); ++i) {
+            if (!is_echo(passes[0].frames[i - 1], passes[0].frames[i])) continue;
+            const RecordedFrame& typed = passes[0].frames[i - 1];
+            std::printf("\n  echo of %s at row %d column %d (regular pass, frame %zu):\n",
+                        tax90::bench::key_name(typed.answered_by).c_str(), typed.screen.row(), typed.screen.column(), i + 1);
+            for (const TermRun& run : runs) {
+                if (!run.missing.empty()) continue;
+                std::printf("    %-22s tax90   %2zu bytes: %s\n", run.term, run.tax90[0].frames[i].size(),
+                            printable(run.tax90[0].frames[i]).c_str());
+                std::printf("    %-22s ncurses %2zu bytes: %s\n", "", run.curses[0].frames[i].size(),
+                            printable(run.curses[0].frames[i]).c_str());
+            }
+            break;
+        }
+
+        std::printf("\n  summary, %zu frames of one regular and one amended pass:\n", frame_count);
+        std::printf("    %-22s %7s %8s %7s  %s\n", "TERM", "tax90", "ncurses", "ratio", "echo tax90 / ncurses");
+        for (const TermRun& run : runs) {
+            if (!run.missing.empty()) {
+                std::printf("    %-22s not run (no terminfo entry)\n", run.term);
+                continue;
+            }
+            std::printf("    %-22s %7zu %8zu %7.3f  %zu-%zu / %zu-%zu bytes\n", run.term, run.tax90_total, run.curses_total,
+                        run.ratio, run.tax90_echo_min, run.tax90_echo_max, run.curses_echo_min, run.curses_echo_max);
+        }
+        if (!all_ran) return 2;
+        return all_ok ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "output_vs_ncurses: %s\n", e.what());
         return 2;
