@@ -1,6 +1,7 @@
 // How quickly the real program answers on a pseudo-terminal: the echo of a
-// key typed into a numeric field, the start-up to a complete disclaimer,
-// and the peak resident memory over a whole regular pass.
+// key typed into a numeric field, the start-up to a complete disclaimer
+// (300 starts), and the peak resident memory over a whole regular pass and
+// a whole amended pass.
 //
 // Run: build with -DTAX90_BENCH=ON, then `<build>/bench/bench_latency`
 // (or `cmake --build <build> --target bench`). An optional argument names
@@ -8,7 +9,8 @@
 // 5 ms, peak resident memory under 4 MiB; the exit status is 1 when a
 // target is missed, 2 when the run failed. Times are taken from just before
 // the key's write to the read that brings the echo (after the emulator has
-// taken it in, a few microseconds); percentiles are nearest-rank.
+// taken it in, a few microseconds); percentiles are nearest-rank, and the
+// spread is given as the interquartile range (p25 to p75) and as min to max.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -37,7 +39,7 @@ using tax90::test::Clock;
 using tax90::test::PtyProgram;
 
 constexpr int ECHO_KEYS = 1000;
-constexpr int START_RUNS = 50;
+constexpr int START_RUNS = 300;
 constexpr double ECHO_P99_TARGET_US = 1000;
 constexpr double START_P99_TARGET_US = 5000;
 constexpr long PEAK_TARGET_KIB = 4 * 1024;
@@ -51,7 +53,7 @@ void expect(bool held, const char* what, const PtyProgram& p) {
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 struct Summary {
-    double min = 0, median = 0, p99 = 0, max = 0;
+    double min = 0, p25 = 0, median = 0, p75 = 0, p99 = 0, max = 0;
 };
 
 // Nearest-rank percentiles of the samples (not empty).
@@ -62,12 +64,12 @@ Summary summarise(std::vector<double> samples) {
         const auto at = static_cast<std::size_t>(std::max(1.0, std::ceil(percent / 100 * n)));
         return samples[at - 1];
     };
-    return {samples.front(), rank(50), rank(99), samples.back()};
+    return {samples.front(), rank(25), rank(50), rank(75), rank(99), samples.back()};
 }
 
 void print_summary(const char* what, std::size_t count, const Summary& s) {
-    std::printf("  %-34s %5zu samples  median %8.1f us  p99 %8.1f us  (min %.1f, max %.1f)\n", what, count, s.median, s.p99,
-                s.min, s.max);
+    std::printf("  %-34s %5zu samples  median %8.1f us  p99 %8.1f us\n", what, count, s.median, s.p99);
+    std::printf("  %-34s spread: IQR %.1f-%.1f us (%.1f), min-max %.1f-%.1f us\n", "", s.p25, s.p75, s.p75 - s.p25, s.min, s.max);
 }
 
 const char* verdict(bool ok) { return ok ? "PASS" : "FAIL"; }
@@ -105,13 +107,14 @@ std::optional<long> status_kib(pid_t pid, const std::string& key) {
 
 struct Memory {
     long disclaimer_rss = 0;  // VmRSS at the disclaimer
-    long peak = 0;            // VmHWM at the last prompt
-    long maxrss = 0;          // ru_maxrss of the reaped program, as wait4 tells it
+    long peak = 0;            // VmHWM at the pass's last question
 };
 
-// A whole regular pass, the peak read at "Would you like to try another"
-// (the last wait before the program clears the screen and ends).
-Memory measure_memory(const std::string& program) {
+// A whole pass from the start, the peak read at its last question (the
+// last wait before the program ends): "Would you like to try another" of a
+// regular pass, "WOULD YOU LIKE ANOTHER (Y/N)?" of an amended one with its
+// installment rows.
+Memory measure_memory(const std::string& program, bool amended) {
     PtyProgram p{program};
     Memory m;
     expect(p.wait_until(disclaimer_shown, WAIT), "the disclaimer", p);
@@ -122,19 +125,26 @@ Memory measure_memory(const std::string& program) {
     expect(p.wait_until(shows(1, 25, "1990 INCOME TAX "), WAIT), "the worksheet", p);
     p.send("S\r2\r30000\r0\r");
     expect(p.wait_until(shows(10, 2, "(R)egular or (A)mended"), WAIT), "(R)egular or (A)mended", p);
-    p.send("R");
-    p.send("100\r13.5\r10000\r0\r0\r5000\r1000\r500\r");
-    expect(p.wait_until(shows(17, 22, "Press <RETURN> at question mark"), WAIT), "the pause field", p);
-    p.send("\r");
-    expect(p.wait_until(shows(23, 22, "Would you like to try another (Y or N)"), WAIT), "the try-again question", p);
+    if (amended) {
+        p.send("a");
+        expect(p.wait_until(shows(1, 30, " AMENDED ESTIMATE "), WAIT), "the amended screen", p);
+        p.send("100\r200\r300\r");
+        expect(p.wait_until(shows(11, 3, "Press 4, if not press return.     "), WAIT), "the first date question", p);
+        p.send("\r3\r");
+        expect(p.wait_until(shows(19, 3, "WOULD YOU LIKE ANOTHER (Y/N)?"), WAIT), "the last question", p);
+    } else {
+        p.send("R");
+        p.send("100\r13.5\r10000\r0\r0\r5000\r1000\r500\r");
+        expect(p.wait_until(shows(17, 22, "Press <RETURN> at question mark"), WAIT), "the pause field", p);
+        p.send("\r");
+        expect(p.wait_until(shows(23, 22, "Would you like to try another (Y or N)"), WAIT), "the try-again question", p);
+    }
     const std::optional<long> peak = status_kib(p.program_pid(), "VmHWM:");
     if (!peak) throw std::runtime_error("cannot read VmHWM of pid " + std::to_string(p.program_pid()));
     m.peak = *peak;
     p.send("N");
     const tax90::test::ExitStatus status = p.wait_exit(WAIT);
     if (!status.exited || status.code != 0) throw std::runtime_error("the program ended with " + status.describe());
-    rusage usage{};
-    if (::getrusage(RUSAGE_CHILDREN, &usage) == 0) m.maxrss = usage.ru_maxrss;
     return m;
 }
 
@@ -193,7 +203,8 @@ Echoes measure_echo(const std::string& program) {
 
 struct StartUp {
     std::vector<double> to_disclaimer;  // from before openpty and fork
-    std::vector<double> to_exec;        // the harness's share: openpty, fork, exec done
+    std::vector<double> to_exec;        // openpty, fork, and exec seen done by the harness
+    std::vector<double> after_exec;     // from then to the complete disclaimer
 };
 
 StartUp measure_start(const std::string& program) {
@@ -213,6 +224,7 @@ StartUp measure_start(const std::string& program) {
         expect(complete, "the disclaimer", p);
         s.to_disclaimer.push_back(microseconds(shown - start));
         s.to_exec.push_back(microseconds(executed - start));
+        s.after_exec.push_back(microseconds(shown - executed));
         p.signal(SIGTERM);
         p.wait_exit(WAIT);
     }
@@ -224,9 +236,12 @@ StartUp measure_start(const std::string& program) {
 int main(int argc, char** argv) {
     const std::string program = argc > 1 ? argv[1] : TAX90_PROGRAM;
     try {
-        // First, while this is the only child reaped: ru_maxrss covers the
-        // children waited for.
-        const Memory memory = measure_memory(program);
+        // First, while no other child has been reaped: ru_maxrss covers the
+        // children waited for, so after these two it is the larger peak.
+        const Memory regular = measure_memory(program, false);
+        const Memory amended = measure_memory(program, true);
+        rusage usage{};
+        const long maxrss = ::getrusage(RUSAGE_CHILDREN, &usage) == 0 ? usage.ru_maxrss : 0;
         const Echoes echoes = measure_echo(program);
         const StartUp start = measure_start(program);
 
@@ -242,17 +257,20 @@ int main(int argc, char** argv) {
         std::printf(" (b) start-up to the complete disclaimer, %d runs:\n", START_RUNS);
         const Summary started = summarise(start.to_disclaimer);
         print_summary("openpty+fork+exec to disclaimer", start.to_disclaimer.size(), started);
-        print_summary("of which openpty+fork+exec", start.to_exec.size(), summarise(start.to_exec));
+        print_summary("of which until exec seen done", start.to_exec.size(), summarise(start.to_exec));
+        print_summary("and from then to disclaimer", start.after_exec.size(), summarise(start.after_exec));
         const bool start_ok = started.p99 < START_P99_TARGET_US;
         std::printf("  target start-up p99 < %.0f us: %s\n", START_P99_TARGET_US, verdict(start_ok));
 
-        std::printf(" (c) resident memory, whole regular pass:\n");
-        std::printf("  VmRSS at the disclaimer            %6ld KiB\n", memory.disclaimer_rss);
-        std::printf("  VmHWM at the try-again question    %6ld KiB (%.2f MiB)\n", memory.peak,
-                    static_cast<double>(memory.peak) / 1024);
-        std::printf("  ru_maxrss of the reaped program    %6ld KiB\n", memory.maxrss);
-        const bool memory_ok = memory.peak < PEAK_TARGET_KIB;
-        std::printf("  target VmHWM < %ld KiB: %s\n", PEAK_TARGET_KIB, verdict(memory_ok));
+        std::printf(" (c) resident memory, a whole pass from the start:\n");
+        std::printf("  VmRSS at the disclaimer            %6ld KiB\n", regular.disclaimer_rss);
+        std::printf("  VmHWM, regular pass                %6ld KiB (%.2f MiB)\n", regular.peak,
+                    static_cast<double>(regular.peak) / 1024);
+        std::printf("  VmHWM, amended pass                %6ld KiB (%.2f MiB)\n", amended.peak,
+                    static_cast<double>(amended.peak) / 1024);
+        std::printf("  ru_maxrss, the larger of the two   %6ld KiB\n", maxrss);
+        const bool memory_ok = regular.peak < PEAK_TARGET_KIB && amended.peak < PEAK_TARGET_KIB;
+        std::printf("  target VmHWM < %ld KiB, both passes: %s\n", PEAK_TARGET_KIB, verdict(memory_ok));
         return echo_ok && start_ok && memory_ok ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "latency: %s\n", e.what());
