@@ -237,9 +237,8 @@ TEST(Lifecycle, CtrlCAtTheNoticeOfASmallWindowLeaves) {
     EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "");
     EXPECT_TRUE(p.cursor_visible());
     EXPECT_TRUE(p.pen_is_reset());
-    EXPECT_NE(p.screen_text().find("tax90 needs at least 80 columns by 25 rows;"), std::string::npos)
-        << "the notice stays\n"
-        << p.screen_text();
+    EXPECT_NE(p.screen_text().find("tax90 needs at least 80 columns by 25 rows;"), std::string::npos) << "the notice stays\n"
+                                                                                                      << p.screen_text();
     EXPECT_EQ(p.screen_text().find("DISCLAIMER"), std::string::npos) << "the held keys were not acted on";
 }
 
@@ -296,6 +295,16 @@ TEST(Lifecycle, SplitEscapeSequenceIsStillOneKeyAndALoneEscIsEsc) {
     p.send("7\r");
     ASSERT_TRUE(p.wait_until(shows(4, 30, "? "), WAIT)) << p.screen_text();
     EXPECT_EQ(p.row_text(3, 30, 5), "? 7  ") << "the 7 typed after a lone Esc";
+    // An Esc and, long after it, a key that itself starts with Esc: two keys,
+    // not Alt with the second.
+    p.send("5");
+    ASSERT_TRUE(p.wait_until(shows(4, 30, "? 5"), WAIT)) << p.screen_text();
+    p.send(xterm::ESC);
+    p.read_for(300ms);
+    p.send(xterm::F9);
+    const ExitStatus status = p.wait_exit(WAIT);
+    EXPECT_TRUE(status.exited) << status.describe();
+    EXPECT_EQ(p.row_text(4, 30, 5), "? -1 ") << "F9 after the Esc\n" << p.screen_text();
 }
 
 TEST(Lifecycle, RefusesAnythingButATerminal) {
