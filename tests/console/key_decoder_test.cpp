@@ -100,7 +100,6 @@ const std::vector<KeyCase> PLAIN_KEYS = {
     {std::string(1, '\0'), ext(3), "Ctrl+Space / Ctrl+2"},
 };
 
-
 // xterm, VTE, kitty, foot, alacritty, Windows Terminal.
 const std::vector<KeyCase> XTERM_KEYS = {
     {SS3 "P", ext(59), "F1"},
@@ -334,12 +333,9 @@ struct Family {
 };
 
 const std::vector<Family> FAMILIES = {
-    {"plain", &PLAIN_KEYS},
-    {"xterm", &XTERM_KEYS}, {"keypad", &KEYPAD_KEYS},
-    {"vt220", &VT220_KEYS}, {"linux", &LINUX_KEYS},
-    {"rxvt", &RXVT_KEYS},   {"screen/tmux", &SCREEN_TMUX_KEYS},
-    {"putty", &PUTTY_KEYS}, {"conflicts", &CONFLICT_KEYS},
-    {"utf8", &UTF8_KEYS},
+    {"plain", &PLAIN_KEYS},        {"xterm", &XTERM_KEYS}, {"keypad", &KEYPAD_KEYS},           {"vt220", &VT220_KEYS},
+    {"linux", &LINUX_KEYS},        {"rxvt", &RXVT_KEYS},   {"screen/tmux", &SCREEN_TMUX_KEYS}, {"putty", &PUTTY_KEYS},
+    {"conflicts", &CONFLICT_KEYS}, {"utf8", &UTF8_KEYS},
 };
 
 // Complete input that makes no key and must be consumed whole.
