@@ -1,10 +1,12 @@
-// The real program's command line: --help and --version print to standard
-// output and end with status 0 without touching the terminal; any other
-// argument is refused on standard error with status 2.
+// The real program's command line, by GNU's conventions: --help and
+// --version print to standard output and end with status 0 without touching
+// the terminal, the first option read is the one that acts, "--" ends the
+// options, and anything else is refused on standard error with status 2.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,55 +24,84 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto WAIT = 10s;
-constexpr const char* USAGE_LINE = "Usage: tax90 [--help | --version]";
 
-// Standard output of --help: the usage line first, both options listed.
+// Standard output of --help: the usage line first, both options listed,
+// then the keys; every line fits an 80-column terminal.
 bool is_help(const std::string& out) {
-    return out.starts_with(std::string(USAGE_LINE) + "\n") &&
-           out.find("\n  --help     show this help and exit\n") != std::string::npos &&
-           out.find("\n  --version  show the version and exit\n") != std::string::npos;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 79) return false;
+    return out.starts_with("Usage: tax90 [OPTION]\n") &&
+           out.find("\n      --help     display this help and exit\n") != std::string::npos &&
+           out.find("\n      --version  output version information and exit\n") != std::string::npos &&
+           out.find("\nKeys:\n") != std::string::npos && out.ends_with("\n");
 }
 
-// Standard output of --version: "tax90 MAJOR.MINOR.PATCH" and a newline.
+// Standard output of --version: the name and the version the build was
+// given, the copyright line and the licence with its warranty disclaimer.
 bool is_version(const std::string& out) {
-    const std::string prefix = "tax90 ";
-    if (!out.starts_with(prefix) || !out.ends_with("\n")) return false;
-    int dots = 0;
-    bool digit_before = false;
-    for (char c : out.substr(prefix.size(), out.size() - prefix.size() - 1)) {
-        if (c >= '0' && c <= '9') {
-            digit_before = true;
-        } else if (c == '.' && digit_before) {
-            ++dots;
-            digit_before = false;
-        } else {
-            return false;
-        }
-    }
-    return dots == 2 && digit_before;
+    return out.starts_with("tax90 " TAX90_EXPECTED_VERSION "\nCopyright (C) 2026 the tax90 authors\nLicense MIT") &&
+           out.ends_with("\nThere is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 bool is_empty(const std::string& out) { return out.empty(); }
 
 struct CommandLine {
+    const char* name;
     std::vector<std::string> args;
     int status;
     bool (*stdout_ok)(const std::string&);  // standard output as written
-    // The argument named on standard error; nullptr: nothing on standard
-    // error.
-    const char* refused;
+    // The complaint on standard error, after "tax90: "; nullptr: nothing on
+    // standard error.
+    const char* complaint;
     const char* why;
 };
 
 const std::vector<CommandLine> COMMAND_LINES = {
-    {{"--help"}, 0, is_help, nullptr, "the help, led by the usage line"},
-    {{"--version"}, 0, is_version, nullptr, "the version alone, on one line"},
-    {{"--bogus"}, 2, is_empty, "--bogus", "an unknown option"},
-    {{"x"}, 2, is_empty, "x", "an operand: the program takes none"},
-    {{""}, 2, is_empty, "", "an empty argument is still an argument"},
-    {{"--help", "extra"}, 2, is_empty, "extra", "an option takes nothing after it: the extra is named"},
-    {{"--version", "--help"}, 2, is_empty, "--help", "two options: the second is named"},
-    {{"-h"}, 2, is_empty, "-h", "no short forms"},
+    {"help", {"--help"}, 0, is_help, nullptr, "the help, led by the usage line"},
+    {"version", {"--version"}, 0, is_version, nullptr, "the version, the copyright and the licence"},
+    {"help_then_version", {"--help", "--version"}, 0, is_help, nullptr, "the first option acts"},
+    {"version_then_help", {"--version", "--help"}, 0, is_version, nullptr, "the first option acts, whichever it is"},
+    {"help_then_unknown", {"--help", "--bogus"}, 0, is_help, nullptr, "the first option acts before a later one is read"},
+    {"unknown_then_help", {"--bogus", "--help"}, 2, is_empty, "unrecognized option '--bogus'", "an unknown option read first"},
+    {"help_prefix", {"--h"}, 0, is_help, nullptr, "a long option shortened to a prefix"},
+    {"version_prefix", {"--vers"}, 0, is_version, nullptr, "a long option shortened to a prefix"},
+    {"longer_than_help", {"--helper"}, 2, is_empty, "unrecognized option '--helper'", "longer than the option is not the option"},
+    {"unknown", {"--bogus"}, 2, is_empty, "unrecognized option '--bogus'", "an unknown option"},
+    {"unknown_with_argument",
+     {"--x=1"},
+     2,
+     is_empty,
+     "unrecognized option '--x=1'",
+     "an unknown option is named with its argument"},
+    {"help_with_argument",
+     {"--help=yes"},
+     2,
+     is_empty,
+     "option '--help' doesn't allow an argument",
+     "the options take no argument"},
+    {"short_option", {"-h"}, 2, is_empty, "invalid option -- 'h'", "no short options"},
+    {"short_cluster", {"-vh"}, 2, is_empty, "invalid option -- 'v'", "a cluster of short options: the first is named"},
+    {"operand", {"x"}, 2, is_empty, "extra operand 'x'", "an operand: the program takes none"},
+    {"empty_operand", {""}, 2, is_empty, "extra operand ''", "an empty argument is still an operand"},
+    {"dash_operand", {"-"}, 2, is_empty, "extra operand '-'", "a lone dash is an operand"},
+    {"two_operands", {"x", "y"}, 2, is_empty, "extra operand 'x'", "the first operand is named"},
+    {"operand_then_help", {"x", "--help"}, 0, is_help, nullptr, "options are read before operands"},
+    {"operand_then_unknown",
+     {"x", "--bogus"},
+     2,
+     is_empty,
+     "unrecognized option '--bogus'",
+     "an unknown option before an extra operand"},
+    {"help_then_end_of_options", {"--help", "--"}, 0, is_help, nullptr, "the end of the options after an option"},
+    {"help_after_end_of_options",
+     {"--", "--help"},
+     2,
+     is_empty,
+     "extra operand '--help'",
+     "after \"--\" an option is an operand"},
+    {"operand_after_end_of_options", {"--", "x"}, 2, is_empty, "extra operand 'x'", "after \"--\" an operand is still extra"},
+    {"end_of_options_twice", {"--", "--"}, 2, is_empty, "extra operand '--'", "a second \"--\" is an operand"},
 };
 
 std::string describe(const CommandLine& line) {
@@ -80,7 +111,7 @@ std::string describe(const CommandLine& line) {
 }
 
 std::string refusal(const CommandLine& line) {
-    return std::string("tax90: unrecognized argument '") + line.refused + "'\n" + USAGE_LINE + "\n";
+    return std::string("tax90: ") + line.complaint + "\nTry 'tax90 --help' for more information.\n";
 }
 
 // What a run with standard output and standard error on pipes (and
@@ -146,39 +177,50 @@ PipedRun run_on_pipes(const std::vector<std::string>& args) {
     return run;
 }
 
+void PrintTo(const CommandLine& line, std::ostream* out) { *out << describe(line); }
+
+class CommandLines : public testing::TestWithParam<CommandLine> {};
+
 // Each stream gets its own text: the help and the version on standard
 // output, so that `tax90 --help | less` works, and the refusal on standard
-// error, where a script's redirected output does not swallow it.
-TEST(CommandLine, WritesToTheRightStreamAndEndsWithTheRightStatus) {
-    for (const CommandLine& line : COMMAND_LINES) {
-        SCOPED_TRACE(describe(line));
-        const PipedRun run = run_on_pipes(line.args);
-        EXPECT_EQ(run.status, line.status);
-        EXPECT_TRUE(line.stdout_ok(run.out)) << "standard output:\n" << run.out;
-        EXPECT_EQ(run.err, line.refused == nullptr ? "" : refusal(line));
-    }
+// error, where a script's redirected output does not swallow it. On a
+// terminal the answer comes before any set-up: the terminal gets the same
+// text as the pipes do (its newlines made CR LF by the terminal) and nothing
+// else, no escape sequence, and its settings are as they were.
+TEST_P(CommandLines, AnswerOnTheRightStreamAndLeaveTheTerminalAsItWas) {
+    const CommandLine& line = GetParam();
+    const PipedRun piped = run_on_pipes(line.args);
+    EXPECT_EQ(piped.status, line.status);
+    EXPECT_TRUE(line.stdout_ok(piped.out)) << "standard output:\n" << piped.out;
+    EXPECT_EQ(piped.err, line.complaint == nullptr ? "" : refusal(line));
+
+    std::string expected;
+    for (char c : piped.out + piped.err) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    PtyOptions options;
+    options.args = line.args;
+    PtyProgram p(TAX90_PROGRAM, options);
+    const ExitStatus status = p.wait_exit(WAIT);
+    ASSERT_TRUE(status.exited) << status.describe();
+    EXPECT_EQ(status.code, line.status);
+    EXPECT_EQ(p.output().find('\x1b'), std::string::npos);
+    EXPECT_EQ(p.output(), expected);
+    EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "");
 }
 
-// On a terminal the answer comes before any set-up: the terminal gets the
-// same text as the pipes do (its newlines made CR LF by the terminal) and
-// nothing else, no escape sequence, and its settings are as they were.
-TEST(CommandLine, LeavesTheTerminalAsItWas) {
-    for (const CommandLine& line : COMMAND_LINES) {
-        SCOPED_TRACE(describe(line));
-        const PipedRun piped = run_on_pipes(line.args);
-        std::string expected;
-        for (char c : piped.out + piped.err) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLines, testing::ValuesIn(COMMAND_LINES),
+                         [](const testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
 
-        PtyOptions options;
-        options.args = line.args;
-        PtyProgram p(TAX90_PROGRAM, options);
-        const ExitStatus status = p.wait_exit(WAIT);
-        ASSERT_TRUE(status.exited) << status.describe();
-        EXPECT_EQ(status.code, line.status);
-        EXPECT_EQ(p.output().find('\x1b'), std::string::npos);
-        EXPECT_EQ(p.output(), expected);
-        EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "");
-    }
+// "--" alone ends the options and leaves no operand: the program runs.
+TEST(CommandLine, EndOfOptionsAloneRunsTheProgram) {
+    PtyOptions options;
+    options.args = {"--"};
+    PtyProgram p(TAX90_PROGRAM, options);
+    ASSERT_TRUE(pass_start_screens(p, WAIT)) << p.screen_text();
+    p.send(xterm::F9);
+    const ExitStatus status = p.wait_exit(WAIT);
+    ASSERT_TRUE(status.exited) << status.describe();
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -491,6 +492,11 @@ void PtyProgram::hang_up() {
 
 PtyProgram::ScreenCondition shows(int row, int column, std::string text) {
     return [row, column, text](const PtyProgram& p) { return p.row_text(row, column, static_cast<int>(text.size())) == text; };
+}
+
+const char* program_under_test(const char* built) {
+    const char* chosen = std::getenv("TAX90_E2E_PROGRAM");
+    return chosen != nullptr && *chosen != '\0' ? chosen : built;
 }
 
 bool pass_start_screens(PtyProgram& program, Clock::duration timeout) {

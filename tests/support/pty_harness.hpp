@@ -186,6 +186,10 @@ private:
     bool cursor_visible_ = true;
 };
 
+// The program for the end-to-end tests to run: the path in the environment
+// variable TAX90_E2E_PROGRAM when it is set and not empty, built otherwise.
+const char* program_under_test(const char* built);
+
 // A screen condition: text stands at (row, column).
 PtyProgram::ScreenCondition shows(int row, int column, std::string text);
 
