@@ -9,12 +9,13 @@ RELEASE_DIR := build-release
 TEST_DIR := build
 ASAN_DIR := build-asan
 FUZZ_DIR := build-fuzz
+DIST_DIR := build-dist
 TEST_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev \
 	clang clang-format clang-tidy libclang-rt-14-dev valgrind tmux
 RUN_PACKAGES := cmake g++ make
 CTEST := ctest --output-on-failure -j$(JOBS)
 
-.PHONY: run test build lint asan fuzz memcheck unit deps run-deps package clean
+.PHONY: run test build lint asan fuzz memcheck unit deps run-deps package install release dist clean
 
 run: run-deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF
@@ -47,11 +48,26 @@ memcheck: build
 unit: build
 	$(CTEST) --test-dir $(TEST_DIR)
 
-# A Release build and its Debian package.
-package:
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF
-	cmake --build $(RELEASE_DIR) -j$(JOBS) --target tax90
+# A Release build and its Debian package, build-release/tax90_<version>_<arch>.deb.
+package: release
 	cd $(RELEASE_DIR) && cpack
+
+# The Release build installed under PREFIX (/usr/local unless given):
+# bin/tax90, share/man/man1/tax90.1.gz, share/doc/tax90/.
+PREFIX ?= /usr/local
+install: release
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX) --strip
+
+release:
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target tax90 tax90_docs
+
+# The release tarball for other distributions:
+# build-dist/tax90-<version>-<machine>-linux.tar.gz, a static executable,
+# the man page, README.md and LICENSE in one directory.
+dist:
+	cmake -S . -B $(DIST_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF -DTAX90_STATIC=ON
+	cmake --build $(DIST_DIR) -j$(JOBS) --target dist
 
 # Draws the README's pictures again, doc/worksheet.svg and doc/amended.svg,
 # from the real program run on a pseudo-terminal.
@@ -69,4 +85,4 @@ run-deps:
 	@sh tools/install-packages.sh $(RUN_PACKAGES)
 
 clean:
-	rm -rf $(TEST_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(TEST_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(DIST_DIR)
