@@ -1,8 +1,10 @@
 # The two commands of the README: `make run` builds and starts tax90,
-# `make test` installs what the tests need, builds and runs every test:
-# the format and clang-tidy checks, the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of every fuzz target, the suite
-# under valgrind's memcheck, and last the suite itself.
+# `make test` installs what the tests need, builds and runs every test in
+# stages (tools/run-tests.sh): the format and clang-tidy checks, the suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
+# every fuzz target, the suite under valgrind's memcheck, the Debian
+# package under lintian, the static release tarball, and last the suite
+# itself.
 
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 RELEASE_DIR := build-release
@@ -11,18 +13,19 @@ ASAN_DIR := build-asan
 FUZZ_DIR := build-fuzz
 DIST_DIR := build-dist
 TEST_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev \
-	clang clang-format clang-tidy libclang-rt-14-dev valgrind tmux
+	clang clang-format clang-tidy libclang-rt-14-dev valgrind tmux lintian file
 RUN_PACKAGES := cmake g++ make
 CTEST := ctest --output-on-failure -j$(JOBS)
 
-.PHONY: run test build lint asan fuzz memcheck unit deps run-deps package install release dist clean
+.PHONY: run test build lint asan fuzz memcheck unit deps run-deps package install release dist check-package check-dist clean
 
 run: run-deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target tax90
 	./$(RELEASE_DIR)/tax90
 
-test: deps build lint asan fuzz memcheck unit
+test:
+	+@MAKE='$(MAKE)' sh tools/run-tests.sh
 
 build:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
@@ -43,7 +46,7 @@ fuzz:
 	$(CTEST) --test-dir $(FUZZ_DIR) -L fuzz
 
 memcheck: build
-	$(CTEST) --test-dir $(TEST_DIR) -T memcheck
+	sh tools/memcheck.sh $(TEST_DIR) -j$(JOBS)
 
 unit: build
 	$(CTEST) --test-dir $(TEST_DIR)
@@ -58,6 +61,10 @@ PREFIX ?= /usr/local
 install: release
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX) --strip
 
+# The package under lintian: no error and no warning.
+check-package: package
+	sh tools/check-package.sh $(RELEASE_DIR)
+
 release:
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target tax90 tax90_docs
@@ -68,6 +75,11 @@ release:
 dist:
 	cmake -S . -B $(DIST_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF -DTAX90_STATIC=ON
 	cmake --build $(DIST_DIR) -j$(JOBS) --target dist
+
+# The tarball unpacked: its listing, ldd and file on the executable, its
+# --version, and the end-to-end suite run on it.
+check-dist: dist build
+	sh tools/check-dist.sh $(DIST_DIR) $(TEST_DIR) -j$(JOBS)
 
 # Draws the README's pictures again, doc/worksheet.svg and doc/amended.svg,
 # from the real program run on a pseudo-terminal.

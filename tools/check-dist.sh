@@ -1,0 +1,51 @@
+#!/bin/sh
+# Checks the newest release tarball in a build directory: it holds one
+# directory NAME/ with exactly the executable, the man page, README.md and
+# LICENSE; the executable is static (ldd and file say so) and stripped,
+# and its --version names the tarball's version; then the end-to-end suite
+# of the test build runs on it.
+# Arguments: the dist build directory, the test build directory, then
+# options for ctest.
+set -eu
+dist=$1
+build=$2
+shift 2
+fail() {
+    echo "check-dist: $*" >&2
+    exit 1
+}
+tarball=$(ls -t "$dist"/tax90-*-linux.tar.gz | head -n 1)
+name=$(basename "$tarball" | sed 's/-[^-]*-linux\.tar\.gz$//')
+echo "check-dist: $tarball"
+
+listing=$(tar -tzf "$tarball" | sort)
+expected=$(printf '%s\n' "$name/" "$name/LICENSE" "$name/README.md" "$name/tax90" "$name/tax90.1")
+[ "$listing" = "$expected" ] || fail "the tarball holds
+$listing
+instead of
+$expected"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tar -xzf "$tarball" -C "$work"
+exe=$work/$name/tax90
+
+ldd_says=$(ldd "$exe" 2>&1 || true)
+echo "ldd: $ldd_says"
+case $ldd_says in
+*"not a dynamic executable"*) ;;
+*) fail "ldd finds libraries the executable needs" ;;
+esac
+file_says=$(file -b "$exe")
+echo "file: $file_says"
+case $file_says in
+*"statically linked"*", stripped"*) ;;
+*) fail "file does not call the executable statically linked and stripped" ;;
+esac
+
+version=$("$exe" --version | head -n 1)
+echo "--version: $version"
+[ "$version" = "tax90 ${name#tax90-}" ] || fail "--version does not say tax90 ${name#tax90-}"
+
+echo "check-dist: the end-to-end suite on $name/tax90"
+TAX90_E2E_PROGRAM=$exe ctest --test-dir "$build" -L e2e --output-on-failure "$@"
