@@ -13,8 +13,9 @@ ASAN_DIR := build-asan
 FUZZ_DIR := build-fuzz
 DIST_DIR := build-dist
 TEST_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev \
-	clang clang-format clang-tidy libclang-rt-14-dev valgrind tmux lintian file
+	clang clang-format clang-tidy libclang-rt-14-dev valgrind tmux dpkg-dev lintian file
 RUN_PACKAGES := cmake g++ make
+PACKAGE_PACKAGES := cmake g++ make dpkg-dev
 CTEST := ctest --output-on-failure -j$(JOBS)
 
 .PHONY: run test build lint asan fuzz memcheck unit deps run-deps package install release dist check-package check-dist clean
@@ -53,6 +54,7 @@ unit: build
 
 # A Release build and its Debian package, build-release/tax90_<version>_<arch>.deb.
 package: release
+	@sh tools/install-packages.sh $(PACKAGE_PACKAGES)
 	cd $(RELEASE_DIR) && cpack
 
 # The Release build installed under PREFIX (/usr/local unless given):
@@ -65,14 +67,14 @@ install: release
 check-package: package
 	sh tools/check-package.sh $(RELEASE_DIR)
 
-release:
+release: run-deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target tax90 tax90_docs
 
 # The release tarball for other distributions:
 # build-dist/tax90-<version>-<machine>-linux.tar.gz, a static executable,
 # the man page, README.md and LICENSE in one directory.
-dist:
+dist: run-deps
 	cmake -S . -B $(DIST_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF -DTAX90_STATIC=ON
 	cmake --build $(DIST_DIR) -j$(JOBS) --target dist
 
