@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/fault.hpp"
 #include "console/line_entry.hpp"
 
 namespace {
