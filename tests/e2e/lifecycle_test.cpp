@@ -260,7 +260,10 @@ TEST(Lifecycle, PasteOfTenThousandCharactersArrivesInOrder) {
     paste += "\r";
     ASSERT_EQ(paste.size(), 10000U);
     p.send(paste);
-    ASSERT_TRUE(p.wait_until(shows(23, 22, "Would you like to try another (Y or N)"), WAIT)) << p.screen_text();
+    // Under valgrind the 10,000 keys and their echo take about ten seconds
+    // on their own.
+    const auto deadline = under_valgrind() ? 5 * WAIT : WAIT;
+    ASSERT_TRUE(p.wait_until(shows(23, 22, "Would you like to try another (Y or N)"), deadline)) << p.screen_text();
     EXPECT_EQ(p.row_text(13, 70, 8), "  $3,282") << "every field got its own answer";
     // The pause answer holds 255 characters: row 17 from column 72, rows 18
     // to 20, and 6 cells of row 21.
