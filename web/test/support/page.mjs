@@ -1,0 +1,187 @@
+// Opens the built page in headless Chromium and works it as a user would:
+// keys typed into the terminal, buttons clicked, the screen read row by row
+// from the terminal's buffer, every wait with a deadline and every failure
+// with the screen printed.
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchChromium } from './browser.mjs';
+import { serveSite } from './server.mjs';
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+export const REPO = join(HERE, '..', '..', '..');
+export const SITE = process.env.TAX90_SITE ?? join(REPO, 'build-web', 'site');
+export const GOLDEN_DIR = join(REPO, 'tests', 'golden');
+export const WAIT_MS = 10000;
+
+export const ROWS = 25;
+export const COLUMNS = 80;
+
+// A whole expected screen, shared with the pty tests: 25 lines of 80
+// characters.
+export function golden(name) {
+  const lines = readFileSync(join(GOLDEN_DIR, `${name}.txt`), 'utf8').split('\n');
+  if (lines.at(-1) === '') lines.pop();
+  if (lines.length !== ROWS || lines.some((line) => [...line].length !== COLUMNS)) {
+    throw new Error(`golden ${name} is not ${ROWS} lines of ${COLUMNS} characters`);
+  }
+  return lines;
+}
+
+// One browser and one server for a test file; a fresh page for each test.
+export class Session {
+  static async start() {
+    const session = new Session();
+    session.server = await serveSite(SITE);
+    session.chromium = await launchChromium();
+    return session;
+  }
+
+  async close() {
+    await this.chromium?.close();
+    await this.server?.close();
+  }
+
+  // Opens the page and waits for the program to show its first screen.
+  async open() {
+    const context = await this.chromium.browser.createBrowserContext();
+    const page = await context.newPage();
+    const tab = new Tab(page, context, this.server.url);
+    await tab.load();
+    return tab;
+  }
+}
+
+export class Tab {
+  constructor(page, context, url) {
+    this.page = page;
+    this.context = context;
+    this.url = url;
+    this.errors = []; // console errors, page errors, CSP reports
+    this.requests = [];
+    page.on('console', (message) => {
+      if (message.type() === 'error' || message.type() === 'warning') this.errors.push(message.text());
+    });
+    page.on('pageerror', (error) => this.errors.push(`page error: ${error.message}`));
+    page.on('request', (request) => this.requests.push(request.url()));
+  }
+
+  async load() {
+    await this.page.evaluateOnNewDocument(() => {
+      window.tax90Violations = [];
+      document.addEventListener('securitypolicyviolation', (event) => {
+        window.tax90Violations.push(`${event.violatedDirective} ${event.blockedURI}`);
+      });
+    });
+    await this.page.goto(this.url, { waitUntil: 'load' });
+    await this.page.waitForFunction(() => window.tax90Terminal && document.body.dataset.program === 'running', {
+      timeout: WAIT_MS,
+    });
+  }
+
+  async close() {
+    await this.context.close();
+  }
+
+  // The screen's 25 rows of 80 characters, from the terminal's buffer.
+  async rows() {
+    return this.page.evaluate(
+      (rows, columns) => {
+        const buffer = window.tax90Terminal.buffer.active;
+        const out = [];
+        for (let row = 0; row < rows; row += 1) {
+          const line = buffer.getLine(buffer.viewportY + row);
+          out.push((line ? line.translateToString(false, 0, columns) : '').padEnd(columns, ' '));
+        }
+        return out;
+      },
+      ROWS,
+      COLUMNS,
+    );
+  }
+
+  async cursor() {
+    return this.page.evaluate(() => {
+      const buffer = window.tax90Terminal.buffer.active;
+      return { row: buffer.cursorY + 1, column: buffer.cursorX + 1 };
+    });
+  }
+
+  // Waits until condition(rows) holds; throws with `what` and the screen.
+  async waitFor(what, condition, timeoutMs = WAIT_MS) {
+    const deadline = Date.now() + timeoutMs;
+    let rows = await this.rows();
+    while (!condition(rows)) {
+      if (Date.now() > deadline) {
+        throw new Error(`waited ${timeoutMs} ms for ${what}; the screen:\n${frameScreen(rows)}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 15));
+      rows = await this.rows();
+    }
+    return rows;
+  }
+
+  // Waits for text at (row, column), both from 1.
+  waitForText(row, column, text, timeoutMs) {
+    return this.waitFor(`"${text}" at row ${row} column ${column}`, (rows) => rows[row - 1].startsWith(text, column - 1), timeoutMs);
+  }
+
+  // Waits for the whole screen of a golden; on failure names the first row
+  // that differs.
+  async waitForGolden(name, timeoutMs = WAIT_MS) {
+    const want = golden(name);
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const rows = await this.rows();
+      const differing = rows.findIndex((row, i) => row !== want[i]);
+      if (differing < 0) return rows;
+      if (Date.now() > deadline) {
+        throw new Error(
+          `the screen is not ${name}: row ${differing + 1} differs\n` +
+            `  want: |${want[differing]}|\n   got: |${rows[differing]}|\nthe screen:\n${frameScreen(rows)}`,
+        );
+      }
+      await new Promise((resolve) => setTimeout(resolve, 15));
+    }
+  }
+
+  // Types keys into the terminal: each "\r" is the Enter key, each "\b"
+  // Backspace, each "\x1b" Esc; other characters are typed as they are.
+  async type(keys) {
+    const names = { '\r': 'Enter', '\b': 'Backspace', '\x1b': 'Escape' };
+    for (const ch of keys) {
+      if (names[ch]) await this.page.keyboard.press(names[ch]);
+      else await this.page.keyboard.type(ch);
+    }
+  }
+
+  async press(key) {
+    await this.page.keyboard.press(key);
+  }
+
+  async click(id) {
+    await this.page.click(`#${id}`);
+  }
+
+  async programState() {
+    return this.page.evaluate(() => document.body.dataset.program);
+  }
+
+  // The element that has the keyboard: "terminal" when it is the terminal.
+  async focused() {
+    return this.page.evaluate(() => {
+      const active = document.activeElement;
+      if (active && document.getElementById('terminal').contains(active)) return 'terminal';
+      return active ? active.id || active.tagName : 'none';
+    });
+  }
+
+  async violations() {
+    return this.page.evaluate(() => window.tax90Violations);
+  }
+}
+
+// The screen with a ruler, for failure messages.
+export function frameScreen(rows) {
+  return rows.map((row, i) => `${String(i + 1).padStart(2)}|${row}|`).join('\n');
+}
