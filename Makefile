@@ -3,8 +3,8 @@
 # stages (tools/run-tests.sh): the format and clang-tidy checks, the suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
 # every fuzz target, the suite under valgrind's memcheck, the Debian
-# package under lintian, the static release tarball, and last the suite
-# itself.
+# package under lintian, the static release tarball, the browser edition
+# and its tests in headless Chromium, and last the suite itself.
 
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 RELEASE_DIR := build-release
@@ -17,8 +17,16 @@ TEST_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-de
 RUN_PACKAGES := cmake g++ make
 PACKAGE_PACKAGES := cmake g++ make dpkg-dev
 CTEST := ctest --output-on-failure -j$(JOBS)
+WEB_DIR := build-web
+WEB_PACKAGES := cmake make emscripten
+WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium
+# emcc's JavaScript tools look for Debian's Node.js modules (acorn) here,
+# which a Node.js not from Debian does not search by itself.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+WEB_WERROR := OFF
 
-.PHONY: run test build lint asan fuzz memcheck unit deps run-deps package install release dist check-package check-dist clean
+.PHONY: run test build lint asan fuzz memcheck unit deps run-deps package install release dist check-package check-dist clean \
+	web web-test web-bench web-screenshot web-deps web-test-deps
 
 run: run-deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF
@@ -51,6 +59,39 @@ memcheck: build
 
 unit: build
 	$(CTEST) --test-dir $(TEST_DIR)
+
+# The browser edition: a static site in build-web/site/ (index.html at its
+# top) that any static file server can serve.
+web: web-deps web/node_modules/.package-lock.json
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF \
+		-DTAX90_WERROR=$(WEB_WERROR)
+	$(WEB_ENV) cmake --build $(WEB_DIR) -j$(JOBS)
+
+# The web build with warnings as errors, then the page's tests in headless
+# Chromium.
+web-test: WEB_WERROR := ON
+web-test: web-test-deps web
+	node --test --test-concurrency=3 web/test/*.test.mjs
+
+# Figures of the page: bytes, first screen, key to frame, cost while waiting.
+web-bench: web-test-deps web
+	node web/bench/figures.mjs
+
+# doc/browser.png: the page in headless Chromium, for the README.
+web-screenshot: web-test-deps web
+	node web/bench/screenshot.mjs doc/browser.png
+
+# The npm packages, as pinned in the committed lockfile.
+web/node_modules/.package-lock.json: web/package.json web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+
+# Node.js and npm come with Debian's packages only where none is installed.
+web-deps:
+	@sh tools/install-packages.sh $(WEB_PACKAGES)
+	@command -v npm >/dev/null 2>&1 || sh tools/install-packages.sh nodejs npm
+
+web-test-deps: web-deps
+	@sh tools/install-packages.sh $(WEB_TEST_PACKAGES)
 
 # A Release build and its Debian package, build-release/tax90_<version>_<arch>.deb.
 package: release
@@ -99,4 +140,4 @@ run-deps:
 	@sh tools/install-packages.sh $(RUN_PACKAGES)
 
 clean:
-	rm -rf $(TEST_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(DIST_DIR)
+	rm -rf $(TEST_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(DIST_DIR) $(WEB_DIR)

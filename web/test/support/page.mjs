@@ -43,9 +43,10 @@ export class Session {
   }
 
   // Opens the page and waits for the program to show its first screen.
-  async open() {
+  async open(viewport) {
     const context = await this.chromium.browser.createBrowserContext();
     const page = await context.newPage();
+    if (viewport) await page.setViewport(viewport);
     const tab = new Tab(page, context, this.server.url);
     await tab.load();
     return tab;
@@ -184,4 +185,35 @@ export class Tab {
 // The screen with a ruler, for failure messages.
 export function frameScreen(rows) {
   return rows.map((row, i) => `${String(i + 1).padStart(2)}|${row}|`).join('\n');
+}
+
+// Goes past the disclaimer and the introduction to the worksheet, checking
+// each screen whole on the way.
+export async function toWorksheet(tab) {
+  await tab.waitForGolden('disclaimer');
+  await tab.type(' ');
+  await tab.waitForGolden('introduction');
+  await tab.type(' ');
+  await tab.waitForGolden('worksheet');
+}
+
+// Registers before and after hooks for one browser per test file and
+// returns a function that opens a fresh page, closed after its test.
+export function usePage(t) {
+  let session;
+  const opened = [];
+  t.before(async () => {
+    session = await Session.start();
+  });
+  t.afterEach(async () => {
+    while (opened.length > 0) await opened.pop().close();
+  });
+  t.after(async () => {
+    await session?.close();
+  });
+  return async (viewport) => {
+    const tab = await session.open(viewport);
+    opened.push(tab);
+    return tab;
+  };
 }

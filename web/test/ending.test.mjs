@@ -1,0 +1,56 @@
+// The ends of the program and starting again: a fault report stays on the
+// screen, the page offers a new start, and the new run is a whole one.
+import assert from 'node:assert/strict';
+import * as nodeTest from 'node:test';
+import { toWorksheet, usePage } from './support/page.mjs';
+
+const { describe, test } = nodeTest;
+const openPage = usePage(nodeTest);
+
+async function waitForEnd(tab) {
+  await tab.page.waitForFunction(() => document.body.dataset.program === 'ended', { timeout: 5000 });
+}
+
+describe('the end of the program', () => {
+  test('an amount too large for line 1 stops with the fault report', async () => {
+    const tab = await openPage();
+    await toWorksheet(tab);
+    await tab.type('S\r2\r1E39\r');
+    await tab.waitForGolden('fault-overflow');
+    await waitForEnd(tab);
+    assert.equal(await tab.page.$eval('#restart', (button) => button.hidden), false);
+  });
+
+  test('keys typed after the end change nothing', async () => {
+    const tab = await openPage();
+    await toWorksheet(tab);
+    await tab.type('S\r2\r1E39\r');
+    await waitForEnd(tab);
+    await tab.page.focus('#terminal textarea');
+    await tab.type('Y\r');
+    await tab.press('F10');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    await tab.waitForGolden('fault-overflow', 0);
+  });
+
+  test('starting again after F9 runs the whole program anew, keyboard on the terminal', async () => {
+    const tab = await openPage();
+    await toWorksheet(tab);
+    await tab.press('F9'); // typed "Q" into the filing status
+    await waitForEnd(tab);
+    assert.equal(await tab.focused(), 'restart', 'the offer to start again has the keyboard');
+    await tab.click('restart');
+    await tab.waitForGolden('disclaimer');
+    assert.equal(await tab.focused(), 'terminal');
+    assert.equal(await tab.programState(), 'running');
+    assert.equal(await tab.page.$eval('#restart', (button) => button.hidden), true);
+    // The new run goes the whole way: a fault report ends it, and it can be
+    // started again after that too.
+    await toWorksheet(tab);
+    await tab.type('S\r2\r1E39\r');
+    await tab.waitForGolden('fault-overflow');
+    await waitForEnd(tab);
+    await tab.click('restart');
+    await tab.waitForGolden('disclaimer');
+  });
+});

@@ -1,0 +1,72 @@
+// The keys that edit and move: Backspace and Esc in an answer, F10 back to
+// the field before, F9 out of the program; F9 and F10 both as keys and as
+// the page's buttons, with the keyboard back on the terminal after a click.
+import assert from 'node:assert/strict';
+import * as nodeTest from 'node:test';
+import { toWorksheet, usePage } from './support/page.mjs';
+
+const { describe, test } = nodeTest;
+const openPage = usePage(nodeTest);
+
+// Where a field's answer stands: row 3 the dependents, row 4 line 1.
+const DEPENDENTS_ANSWER = [3, 30];
+const LINE_1_ANSWER = [4, 30];
+
+describe('editing an answer', () => {
+  test('Backspace removes the last character and Esc the whole answer', async () => {
+    const tab = await openPage();
+    await toWorksheet(tab);
+    await tab.type('S\r2\r');
+    await tab.type('3x');
+    await tab.waitForText(...LINE_1_ANSWER, '? 3x');
+    await tab.type('\b');
+    await tab.waitForText(...LINE_1_ANSWER, '? 3 ');
+    await tab.type('0999\x1b');
+    await tab.waitForText(...LINE_1_ANSWER, '?      ');
+    assert.deepEqual(await tab.cursor(), { row: 4, column: 32 });
+    // What is left after the edits is what the field gets.
+    await tab.type('30000\r0\r');
+    await tab.waitForGolden('regular-line-6');
+  });
+});
+
+// Each way of sending a function key: the key itself, or its button.
+const WAYS = {
+  key: (tab, name) => tab.press(name),
+  button: (tab, name) => tab.click(name.toLowerCase()),
+};
+
+for (const [way, send] of Object.entries(WAYS)) {
+  describe(`F9 and F10 by ${way}`, () => {
+    test('F10 steps back a field at a time, blanking the answers it passes', async () => {
+      const tab = await openPage();
+      await toWorksheet(tab);
+      await tab.type('S\r2\r');
+      await tab.waitForText(...LINE_1_ANSWER, '? ');
+      await send(tab, 'F10');
+      await tab.waitForText(...DEPENDENTS_ANSWER, '?       ');
+      assert.deepEqual(await tab.cursor(), { row: 3, column: 32 });
+      assert.equal(await tab.focused(), 'terminal');
+      await send(tab, 'F10');
+      await tab.waitForText(2, 30, '?       ');
+      assert.deepEqual(await tab.cursor(), { row: 2, column: 32 });
+      // Back at the first field, the answers go in as before.
+      await tab.type(`S\r2\r30000\r0\r`);
+      await tab.waitForGolden('regular-line-6');
+    });
+
+    test('F9 in a numeric field ends the program and leaves the worksheet', async () => {
+      const tab = await openPage();
+      await toWorksheet(tab);
+      await tab.type('S\r2\r30000\r');
+      await tab.waitForText(5, 30, '? ');
+      const before = await tab.rows();
+      await send(tab, 'F9');
+      await tab.page.waitForFunction(() => document.body.dataset.program === 'ended', { timeout: 5000 });
+      const after = await tab.rows();
+      // Only the field's prompt changes: F9 typed -1 there.
+      assert.deepEqual(after.filter((row, i) => row !== before[i] && i !== 4), []);
+      assert.equal(after[4].slice(29, 33), '? -1');
+    });
+  });
+}
