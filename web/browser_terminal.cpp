@@ -21,8 +21,7 @@ EM_ASYNC_JS(int, page_wait_for_input, (int timeout_ms), { return await Module.ta
 
 // Hands a frame to the page's terminal (a copy: the frame's memory is
 // reused before the terminal parses it).
-EM_JS(void, page_write, (const char* bytes, int length),
-      { Module.tax90Host.write(HEAPU8.slice(bytes, bytes + length)); });
+EM_JS(void, page_write, (const char* bytes, int length), { Module.tax90Host.write(HEAPU8.slice(bytes, bytes + length)); });
 
 EM_ASYNC_JS(void, page_end_and_wait, (), { await Module.tax90Host.programEnded(); });
 

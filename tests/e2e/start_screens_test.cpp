@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/golden.hpp"
 #include "support/pty_harness.hpp"
 
 namespace tax90::test {
@@ -226,6 +227,15 @@ TEST_F(StartScreens, SigtermRestoresTheTerminalAndEndsByTheSignal) {
     EXPECT_TRUE(program.pen_is_reset());
     // The handler only resets; it draws nothing over the last screen.
     EXPECT_TRUE(shows(program, introduction_screen())) << differences(program, introduction_screen());
+}
+
+// The whole screens as the browser edition's tests expect them too, and the
+// worksheet they lead to.
+TEST_F(StartScreens, MatchTheSharedExpectedScreens) {
+    for (const std::string_view golden : {"disclaimer", "introduction", "worksheet"}) {
+        ASSERT_TRUE(program.wait_until(shows_golden(golden), SCREEN_WAIT)) << golden_difference(program, golden);
+        program.send(" ");
+    }
 }
 
 // The restore checks above mean something only if settings a program leaves
