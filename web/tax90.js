@@ -137,8 +137,12 @@ function screenText(terminal) {
 }
 
 // Sizes the terminal's font so that its 80x25 cells fill as much of the
-// space beside the buttons as the window allows.
-function fitToWindow(terminal, element, controls) {
+// space beside the buttons as the window allows. The cells' size follows a
+// new font size only after the terminal has measured it again, so the fit
+// is checked again on the next frames until it holds; a size found too
+// large is not tried again (cells are whole pixels, so sizes do not scale
+// evenly).
+function fitToWindow(terminal, element, controls, passes = 4, limit = 48) {
   const screen = element.querySelector('.xterm-screen');
   if (!screen || screen.offsetWidth === 0) return;
   const size = terminal.options.fontSize;
@@ -146,8 +150,13 @@ function fitToWindow(terminal, element, controls) {
   const width = window.innerWidth - (wide ? controls.offsetWidth + 48 : 24);
   const height = window.innerHeight - element.getBoundingClientRect().top - (wide ? 12 : controls.offsetHeight + 40);
   const scale = Math.min(width / screen.offsetWidth, height / screen.offsetHeight);
-  const fitted = Math.max(6, Math.min(48, Math.floor(size * scale)));
-  if (fitted !== size) terminal.options.fontSize = fitted;
+  const below = scale < 1 ? Math.min(limit, size - 1) : limit;
+  const fitted = Math.max(6, Math.min(below, Math.floor(size * scale)));
+  if (fitted === size || passes === 0) return;
+  terminal.options.fontSize = fitted;
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => fitToWindow(terminal, element, controls, passes - 1, below)),
+  );
 }
 
 function setStatus(text) {
@@ -211,7 +220,11 @@ function main() {
     terminal.focus();
   });
 
-  fitToWindow(terminal, element, controls);
+  // The first fit once the terminal has drawn, and so measured its cells.
+  const firstRender = terminal.onRender(() => {
+    firstRender.dispose();
+    fitToWindow(terminal, element, controls);
+  });
   window.addEventListener('resize', () => fitToWindow(terminal, element, controls));
   terminal.focus();
 

@@ -30,8 +30,10 @@ export function golden(name) {
 
 // One browser and one server for a test file; a fresh page for each test.
 export class Session {
-  static async start() {
+  // options.beforeLoad: a function run in every page before its scripts.
+  static async start(options = {}) {
     const session = new Session();
+    session.beforeLoad = options.beforeLoad;
     session.server = await serveSite(SITE);
     session.chromium = await launchChromium();
     return session;
@@ -48,6 +50,7 @@ export class Session {
     const page = await context.newPage();
     if (viewport) await page.setViewport(viewport);
     const tab = new Tab(page, context, this.server.url);
+    if (this.beforeLoad) await page.evaluateOnNewDocument(this.beforeLoad);
     await tab.load();
     return tab;
   }

@@ -1,0 +1,161 @@
+// Figures of the browser edition, printed, gating nothing: the bytes the
+// page transfers, navigation to the complete first screen, key to frame,
+// and what the page costs while it waits for a key.
+import { readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { SITE, Session, toWorksheet } from '../test/support/page.mjs';
+
+const LOADS = Number(process.env.TAX90_BENCH_LOADS ?? 25);
+const KEYS = Number(process.env.TAX90_BENCH_KEYS ?? 200);
+const IDLE_MS = 5000;
+
+function quantile(sorted, q) {
+  const index = Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1));
+  return sorted[index];
+}
+
+function summary(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const fmt = (v) => v.toFixed(2);
+  return `median ${fmt(quantile(sorted, 0.5))} ms, min ${fmt(sorted[0])}, p25 ${fmt(quantile(sorted, 0.25))}, p75 ${fmt(quantile(sorted, 0.75))}, p99 ${fmt(quantile(sorted, 0.99))}, max ${fmt(sorted.at(-1))} (n=${sorted.length})`;
+}
+
+// Counts the timers and animation frames the page asks for, from before its
+// own scripts run.
+function countTimers() {
+  window.tax90Timers = { setTimeout: 0, setInterval: 0, requestAnimationFrame: 0 };
+  for (const name of Object.keys(window.tax90Timers)) {
+    const original = window[name].bind(window);
+    window[name] = (...args) => {
+      window.tax90Timers[name] += 1;
+      return original(...args);
+    };
+  }
+}
+
+async function transferFigures(session) {
+  const tab = await session.open();
+  await tab.waitForGolden('disclaimer');
+  await tab.close();
+  let raw = 0;
+  let gzip = 0;
+  const lines = [];
+  for (const { path, bytes } of session.server.served) {
+    const body = readFileSync(join(SITE, path === '/' ? 'index.html' : path));
+    const packed = gzipSync(body, { level: 9 }).length;
+    raw += bytes;
+    gzip += packed;
+    lines.push(`  ${path.padEnd(22)} ${String(bytes).padStart(8)} raw ${String(packed).padStart(8)} gzip`);
+  }
+  console.log('Bytes the page transfers (every request of one load):');
+  for (const line of lines) console.log(line);
+  console.log(`  ${'all'.padEnd(22)} ${String(raw).padStart(8)} raw ${String(gzip).padStart(8)} gzip (${(gzip / 1024).toFixed(1)} KiB)`);
+}
+
+async function firstScreenFigures(session) {
+  const times = [];
+  for (let i = 0; i < LOADS; i += 1) {
+    const tab = await session.open();
+    await tab.waitForGolden('disclaimer');
+    times.push(
+      await tab.page.evaluate(async () => {
+        // The first frame parsed into the terminal, then painted.
+        for (let tries = 0; tries < 200 && performance.getEntriesByName('tax90-first-screen').length === 0; tries += 1) {
+          await new Promise((resolve) => setTimeout(resolve, 5));
+        }
+        const parsed = performance.getEntriesByName('tax90-first-screen')[0].startTime;
+        return parsed;
+      }),
+    );
+    await tab.close();
+  }
+  console.log(`Navigation to the complete first screen (disclaimer parsed into the terminal), ${LOADS} loads:`);
+  console.log(`  ${summary(times)}`);
+}
+
+async function keyFigures(session) {
+  const tab = await session.open();
+  await toWorksheet(tab);
+  await tab.type('S\r2\r');
+  await tab.waitForText(4, 30, '? ');
+  await tab.page.evaluate(() => {
+    const terminal = window.tax90Terminal;
+    const write = terminal.write.bind(terminal);
+    window.tax90KeyTimes = [];
+    let pressed = null;
+    document.addEventListener('keydown', () => {
+      pressed = performance.now();
+    }, true);
+    terminal.write = (data, done) =>
+      write(data, () => {
+        if (pressed !== null) window.tax90KeyTimes.push(performance.now() - pressed);
+        pressed = null;
+        done?.();
+      });
+  });
+  for (let i = 0; i < KEYS; i += 1) {
+    await tab.press(i % 2 === 0 ? '7' : 'Backspace');
+    await tab.page.waitForFunction((n) => window.tax90KeyTimes.length >= n, { timeout: 5000 }, i + 1);
+  }
+  const times = await tab.page.evaluate(() => window.tax90KeyTimes);
+  await tab.close();
+  console.log(`Key (keydown) to its frame written into the terminal, ${times.length} keys (a digit, then Backspace):`);
+  console.log(`  ${summary(times)}`);
+}
+
+async function idleFigures(session) {
+  const at = async (what, reach, waitMs = IDLE_MS) => {
+    const tab = await session.open();
+    await reach(tab);
+    // Past the first screen's own work (its paint, the terminal's resize
+    // observer, the accessibility tree's first update).
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const client = await tab.page.createCDPSession();
+    await client.send('Performance.enable');
+    const metrics = async () => {
+      const { metrics: list } = await client.send('Performance.getMetrics');
+      return Object.fromEntries(list.map(({ name, value }) => [name, value]));
+    };
+    const timersBefore = await tab.page.evaluate(() => ({ ...window.tax90Timers }));
+    const trace = join(tmpdir(), `tax90-idle-${process.pid}.json`);
+    await tab.page.tracing.start({ path: trace, categories: ['devtools.timeline', 'blink'] });
+    const before = await metrics();
+    await new Promise((resolve) => setTimeout(resolve, waitMs));
+    const after = await metrics();
+    await tab.page.tracing.stop();
+    const events = JSON.parse(readFileSync(trace, 'utf8')).traceEvents;
+    rmSync(trace);
+    const frames = events.filter((event) => event.name === 'WebFrameWidgetImpl::BeginMainFrame').length;
+    const paints = events.filter((event) => event.name === 'LocalFrameView::RunPaintLifecyclePhase').length;
+    const timersAfter = await tab.page.evaluate(() => ({ ...window.tax90Timers }));
+    const delta = (name) => after[name] - before[name];
+    const timers = Object.keys(timersAfter).map((name) => `${name} ${timersAfter[name] - timersBefore[name]}`);
+    console.log(`  ${what}: ScriptDuration ${(delta('ScriptDuration') * 1000).toFixed(2)} ms, TaskDuration ${(delta('TaskDuration') * 1000).toFixed(2)} ms, LayoutCount ${delta('LayoutCount')}, RecalcStyleCount ${delta('RecalcStyleCount')}; timers: ${timers.join(', ')}; frames ${frames}, paints ${paints}`);
+    await client.detach();
+    await tab.close();
+  };
+  console.log(`Cost while waiting for a key, over ${IDLE_MS / 1000} s (browser performance metrics):`);
+  await at('the readings alone (no wait between them), at the disclaimer', (tab) => tab.waitForGolden('disclaimer'), 0);
+  await at('an empty page, for comparison', async (tab) => {
+    await tab.page.goto('about:blank');
+    await tab.page.evaluate(() => {
+      window.tax90Timers = { setTimeout: 0, setInterval: 0, requestAnimationFrame: 0 };
+    });
+  });
+  await at('at the disclaimer', (tab) => tab.waitForGolden('disclaimer'));
+  await at('at the filing-status field, cursor shown', async (tab) => {
+    await toWorksheet(tab);
+  });
+}
+
+const session = await Session.start({ beforeLoad: countTimers });
+try {
+  await transferFigures(session);
+  await firstScreenFigures(session);
+  await keyFigures(session);
+  await idleFigures(session);
+} finally {
+  await session.close();
+}
