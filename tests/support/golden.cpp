@@ -35,8 +35,15 @@ std::string golden_difference(const PtyProgram& program, std::string_view name) 
         const std::string got = program.row_text(row);
         const std::string& expected = want[static_cast<std::size_t>(row - 1)];
         if (got == expected) continue;
-        return "the screen is not " + std::string(name) + ": row " + std::to_string(row) + " differs\n  want: |" + expected +
-               "|\n   got: |" + got + "|\nthe screen:\n" + program.screen_text();
+        std::string out = "the screen is not ";
+        out += name;
+        out += ": row " + std::to_string(row) + " differs\n  want: |";
+        out += expected;
+        out += "|\n   got: |";
+        out += got;
+        out += "|\nthe screen:\n";
+        out += program.screen_text();
+        return out;
     }
     return "";
 }

@@ -21,7 +21,7 @@ describe('the end of the program', () => {
     assert.equal(await tab.page.$eval('#restart', (button) => button.hidden), false);
   });
 
-  test('keys typed after the end change nothing', async () => {
+  test('keys typed after the end change nothing, in this run or the next', async () => {
     const tab = await openPage();
     await toWorksheet(tab);
     await tab.type('S\r2\r1E39\r');
@@ -31,6 +31,11 @@ describe('the end of the program', () => {
     await tab.press('F10');
     await new Promise((resolve) => setTimeout(resolve, 200));
     await tab.waitForGolden('fault-overflow', 0);
+    // Held over, those keys would take the new run past its disclaimer.
+    await tab.click('restart');
+    await tab.waitForGolden('disclaimer');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await tab.waitForGolden('disclaimer', 0);
   });
 
   test('starting again after F9 runs the whole program anew, keyboard on the terminal', async () => {
