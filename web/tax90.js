@@ -207,6 +207,11 @@ function main() {
   document.getElementById('copy').addEventListener('click', () => {
     const text = screenText(terminal);
     terminal.focus();
+    // The clipboard is there only for pages served over HTTPS or locally.
+    if (!navigator.clipboard) {
+      setStatus('This browser does not allow the page to copy.');
+      return;
+    }
     navigator.clipboard.writeText(text).then(
       () => setStatus('The screen was copied as text.'),
       () => setStatus('The browser did not allow copying.'),
@@ -228,7 +233,6 @@ function main() {
   window.addEventListener('resize', () => fitToWindow(terminal, element, controls));
   terminal.focus();
 
-  window.tax90ScreenText = () => screenText(terminal);
   createTax90Program({ tax90Host: host }).then(
     () => {
       document.body.dataset.program = 'running';
