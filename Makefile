@@ -71,7 +71,7 @@ web: web-deps web/node_modules/.package-lock.json
 # Chromium.
 web-test: WEB_WERROR := ON
 web-test: web-test-deps web
-	node --test --test-concurrency=3 web/test/*.test.mjs
+	node --test --test-concurrency=3 --test-timeout=120000 web/test/*.test.mjs
 
 # Figures of the page: bytes, first screen, key to frame, cost while waiting.
 web-bench: web-test-deps web
