@@ -131,6 +131,13 @@ screenshots: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
 	cmake --build $(TEST_DIR) -j$(JOBS) --target screenshots
 
+# Draws the README's chart again, doc/tax_chart.svg: the line 6 tax and
+# its marginal rate, from the program's own compute_tax.
+.PHONY: chart
+chart: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
+	cmake --build $(TEST_DIR) -j$(JOBS) --target chart
+
 # Installs the Debian packages that are missing: as root with apt-get,
 # otherwise it prints the command to run and fails.
 deps:
