@@ -44,7 +44,7 @@ constexpr const char* HELP =
     "  clear a half-typed answer. -1 and -2 typed as amounts leave or step back\n"
     "  too. F9 does nothing at the two try-again questions.\n"
     "\n"
-    "Full documentation: man tax90\n";
+    "Full documentation: man tax90 (from the source tree: man ./doc/tax90.1)\n";
 
 constexpr const char* VERSION = "tax90 " TAX90_VERSION
                                 "\n"
