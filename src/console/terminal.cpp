@@ -136,11 +136,12 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool erases_with_background(std::string_view term) {
-    constexpr std::array<std::string_view, 11> WITH_BCE = {"xterm",   "linux", "rxvt",      "putty", "vte",        "gnome",
-                                                           "konsole", "kitty", "alacritty", "foot",  "ms-terminal"};
+bool erases_with_background(std::string_view term, bool in_tmux) {
+    constexpr std::array<std::string_view, 12> WITH_BCE = {"xterm", "linux",   "rxvt",  "putty",     "vte",  "gnome",
+                                                           "tmux",  "konsole", "kitty", "alacritty", "foot", "ms-terminal"};
+    if (in_tmux && term.starts_with("screen")) return true;
     for (std::string_view name : WITH_BCE)
-        if (term.substr(0, name.size()) == name) return true;
+        if (term.starts_with(name)) return true;
     return false;
 }
 

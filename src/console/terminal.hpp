@@ -25,10 +25,14 @@ struct TerminalGone : std::runtime_error {
 struct LeftAtNotice {};
 
 // Whether the terminal named by TERM fills erased cells with the current
-// background colour (terminfo's bce): xterm and the terminals that follow
-// it, the Linux console, rxvt, PuTTY. screen and tmux do not; an unknown
-// terminal is taken not to.
-bool erases_with_background(std::string_view term);
+// background colour: xterm and the terminals that follow it, the Linux
+// console, rxvt, PuTTY (terminfo's bce), and tmux, which does so although
+// its entries do not say bce. Inside tmux TERM may begin "screen", so
+// in_tmux (TMUX set in the environment) takes screen* as tmux. GNU screen
+// itself erases with the default background, and an unknown terminal is
+// taken not to erase with the colour either: for both, every blank is sent
+// as a space.
+bool erases_with_background(std::string_view term, bool in_tmux = false);
 
 // Saves the terminal's settings when built and restores them, byte for
 // byte, when destroyed; in between the terminal is raw (every key at once,
