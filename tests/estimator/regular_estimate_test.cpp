@@ -65,6 +65,34 @@ TEST(RegularEstimate, SingleExampleLines2To6) {
     for (int row = 17; row <= 20; ++row) EXPECT_EQ(p.text(row, 2, 54), std::string(54, ' ')) << "help row " << row;
 }
 
+// Each filing status, in either case, gives its own standard deduction on
+// line 2 when line 2 is answered 0; with no dependents line 3 (gross income
+// less the deduction) is line 5 too.
+TEST(RegularEstimate, EveryStatusGivesItsStandardDeduction) {
+    struct Row {
+        const char* status;
+        const char* deduction;  // line 2
+        const char* line3;      // 30000 less the deduction
+    };
+    const Row rows[] = {
+        {"S", "  $3,250", " $26,750"},   {"s", "  $3,250", " $26,750"},   {"J", "  $5,450", " $24,550"},
+        {"j", "  $5,450", " $24,550"},   {"HOH", "  $4,750", " $25,250"}, {"hoh", "  $4,750", " $25,250"},
+        {"MFS", "  $2,725", " $27,275"}, {"mfs", "  $2,725", " $27,275"},
+    };
+    for (const Row& row : rows) {
+        Pass p;
+        p.keys.line(row.status);
+        p.keys.line("0");
+        p.keys.line("30000");
+        p.keys.line("0");
+        ASSERT_TRUE(p.run()) << row.status;
+        EXPECT_EQ(p.text(5, 2, 36), std::string("2 Standard deduction     ") + "   " + row.deduction) << row.status;
+        EXPECT_EQ(p.text(6, 30, 8), row.line3) << row.status;
+        EXPECT_EQ(p.text(7, 30, 8), "      $0") << row.status;
+        EXPECT_EQ(p.text(8, 30, 8), row.line3) << row.status;
+    }
+}
+
 TEST(RegularEstimate, FullPassToYouOweIrsThenPauseAndNo) {
     Pass p;
     p.regular_to_line15();
