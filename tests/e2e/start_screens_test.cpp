@@ -3,6 +3,7 @@
 // moving on, and the terminal given back as it was found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -235,6 +236,68 @@ TEST_F(StartScreens, MatchTheSharedExpectedScreens) {
     for (const std::string_view golden : {"disclaimer", "introduction", "worksheet"}) {
         ASSERT_TRUE(program.wait_until(shows_golden(golden), SCREEN_WAIT)) << golden_difference(program, golden);
         program.send(" ");
+    }
+}
+
+// How many erases (of the screen, of a row's end, of a run of cells: CSI J,
+// K, X) the bytes send while a background colour is set. A terminal that
+// does not erase with the current background shows its own background
+// there instead of the screen's colour.
+int erases_with_colour(std::string_view bytes) {
+    int count = 0;
+    bool background_set = false;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
+        std::size_t end = i + 2;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+        if (end == bytes.size()) break;
+        const std::string_view params = bytes.substr(i + 2, end - i - 2);
+        const char final = bytes[end];
+        if (final == 'm') {
+            std::size_t at = 0;
+            while (at <= params.size()) {
+                const std::size_t semi = std::min(params.find(';', at), params.size());
+                const std::string_view p = params.substr(at, semi - at);
+                const int n = p.empty() ? 0 : std::stoi(std::string(p));
+                if (n == 0 || n == 49) background_set = false;
+                if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) background_set = true;
+                at = semi + 1;
+            }
+        } else if ((final == 'J' || final == 'K' || final == 'X') && background_set) {
+            ++count;
+        }
+        i = end;
+    }
+    return count;
+}
+
+// Blanks go out as erases only where the terminal fills them with the
+// current background: xterm and tmux (whose panes may say TERM=screen, with
+// TMUX set). GNU screen and a terminal the program does not know get every
+// blank as a space, so their own background never shows through.
+TEST(Erases, OnlyWhereTheTerminalErasesWithTheBackground) {
+    struct Case {
+        const char* term;
+        const char* tmux;  // TMUX in the environment; "" as if unset
+        bool erases;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "", true},   {"tmux-256color", "", true}, {"screen-256color", "/tmp/tmux-0/default,1,0", true},
+        {"screen-256color", "", false}, {"screen", "", false},       {"vt220", "", false},
+    };
+    for (const Case& c : cases) {
+        PtyOptions options;
+        options.term = c.term;
+        options.env = {std::string("TMUX=") + c.tmux};
+        PtyProgram program(TAX90_PROGRAM, options);
+        ASSERT_TRUE(pass_start_screens(program, SCREEN_WAIT)) << c.term << "\n" << program.screen_text();
+        ASSERT_TRUE(program.wait_until(shows_golden("worksheet"), SCREEN_WAIT))
+            << c.term << golden_difference(program, "worksheet");
+        const int erases = erases_with_colour(program.output());
+        if (c.erases)
+            EXPECT_GT(erases, 0) << c.term << " TMUX=" << c.tmux;
+        else
+            EXPECT_EQ(erases, 0) << c.term << " TMUX=" << c.tmux;
     }
 }
 
