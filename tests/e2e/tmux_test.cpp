@@ -175,6 +175,42 @@ TEST(Tmux, EscThenADigitRetypesTheAnswerAndTheWayOutLeavesTheScreen) {
     for (std::size_t row = 0; row < 25; ++row) EXPECT_EQ(after[row], before[row]) << "row " << row + 1 << " untouched";
 }
 
+// tmux fills an erase with the current background colour, so the program
+// erases there as on xterm (its panes say TERM=screen, with TMUX set): in
+// the terminal a client is attached to, every cell the screens leave blank,
+// the cleared screens and the erased row ends included, shows the screens'
+// black, as in the screen model, never the terminal's own default.
+TEST(Tmux, ErasedCellsShowTheScreensBlackInTheClient) {
+    TmuxServer tmux(80, 25);
+    ASSERT_TRUE(tmux.started());
+    PtyOptions client;
+    client.args = {"-S", tmux.socket(), "attach-session", "-t", "t"};
+    client.rows = 26;  // the pane's 25 and tmux's status line
+    client.columns = 80;
+    PtyProgram terminal(TMUX, client);
+    auto expect_black = [&terminal](const char* where, const std::string& text, int row, int column) {
+        ASSERT_TRUE(terminal.wait_until(shows(row, column, text), WAIT)) << where << "\n" << terminal.screen_text();
+        // Whatever tmux still has to send for the screen arrives meanwhile.
+        terminal.read_for(std::chrono::milliseconds(200));
+        int wrong = 0;
+        for (int r = 1; r <= 25; ++r)
+            for (int c = 1; c <= 80; ++c)
+                if (terminal.background(r, c) != 0 && ++wrong <= 3)
+                    ADD_FAILURE() << where << ": row " << r << ", column " << c << " has background " << terminal.background(r, c)
+                                  << ", not black\n"
+                                  << terminal.screen_text();
+    };
+    expect_black("the disclaimer", "DISCLAIMER", 10, 30);
+    terminal.send(" ");
+    expect_black("the introduction", "Press any key to continue.", 20, 20);
+    terminal.send(" ");
+    expect_black("the worksheet", "F9 TO EXIT", 22, 2);
+    terminal.send("S\r2\r30000\r0\r");
+    expect_black("line 6", "(R)egular or (A)mended", 10, 2);
+    terminal.send("A");
+    expect_black("the amended estimate", "AMENDED ESTIMATE", 1, 31);
+}
+
 // An attached client's status line takes a row of an 80x25 terminal: the
 // program starts on its notice, which says so, and Ctrl+C leaves from it.
 TEST(Tmux, StatusLineLeavesTooFewRowsAndCtrlCLeavesTheNotice) {
