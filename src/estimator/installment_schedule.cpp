@@ -8,7 +8,6 @@
 #include <span>
 
 #include "console/amount.hpp"
-#include "estimator/program_flow.hpp"
 #include "estimator/worksheet_screen.hpp"
 
 namespace tax90 {

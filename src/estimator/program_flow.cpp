@@ -53,19 +53,6 @@ void show_introduction(Console& console) {
     wait_any_key(console);
 }
 
-PassOutcome ask_try_again(Console& console) {
-    console.set_colour(YELLOW, BLACK);
-    print_at(console, 23, 22, "Would you like to try another (Y or N)");
-    for (;;) {
-        const KeyCode key = console.wait_key();
-        if (key == 'Y' || key == 'y') return PassOutcome::another_pass;
-        if (key == 'N' || key == 'n') {
-            console.clear_screen();
-            return PassOutcome::end_program;
-        }
-    }
-}
-
 void run_program(Console& console) {
     try {
         console.set_colour(WHITE, BLACK);

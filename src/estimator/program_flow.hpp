@@ -11,9 +11,6 @@ void show_disclaimer(Console& console);
 void show_introduction(Console& console);
 // Waits for any key, extended keys included; the key is discarded.
 void wait_any_key(Console& console);
-// "Would you like to try another (Y or N)": Y or y another pass; N or n
-// clears the screen and ends the program; every other key is ignored.
-PassOutcome ask_try_again(Console& console);
 
 // The whole run: the start screens, then worksheet passes until one ends
 // the program. A fault ends it through the fault report. The console's last

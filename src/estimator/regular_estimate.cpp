@@ -5,7 +5,6 @@
 #include "console/amount.hpp"
 #include "estimator/amended_estimate.hpp"
 #include "estimator/filing_status.hpp"
-#include "estimator/program_flow.hpp"
 #include "estimator/rate_schedules.hpp"
 #include "estimator/worksheet_screen.hpp"
 

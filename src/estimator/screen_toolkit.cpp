@@ -76,4 +76,17 @@ void blank_cells(Console& console, std::span<const BlankRun> runs) {
     for (const BlankRun& run : runs) blank_cells(console, run);
 }
 
+PassOutcome ask_try_again(Console& console) {
+    console.set_colour(YELLOW, BLACK);
+    print_at(console, 23, 22, "Would you like to try another (Y or N)");
+    for (;;) {
+        const KeyCode key = console.wait_key();
+        if (key == 'Y' || key == 'y') return PassOutcome::another_pass;
+        if (key == 'N' || key == 'n') {
+            console.clear_screen();
+            return PassOutcome::end_program;
+        }
+    }
+}
+
 }  // namespace tax90

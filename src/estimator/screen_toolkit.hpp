@@ -19,6 +19,10 @@ struct ProgramEnd {};
 // How a worksheet pass ends when the program goes on running.
 enum class PassOutcome { another_pass, end_program };
 
+// "Would you like to try another (Y or N)": Y or y another pass; N or n
+// clears the screen and ends the program; every other key is ignored.
+PassOutcome ask_try_again(Console& console);
+
 // Writes text at (row, column) in the current colour: locate, put_text,
 // end_line, the way every text and result of the program is written.
 void print_at(Console& console, int row, int column, std::string_view text);
