@@ -2,8 +2,9 @@
 # Checks the newest release tarball in a build directory: it holds one
 # directory NAME/ with exactly the executable, the man page, README.md and
 # LICENSE; the executable is static (ldd and file say so) and stripped,
-# and its --version names the tarball's version; then the end-to-end suite
-# of the test build runs on it.
+# and its --version names the tarball's version; every entry is owned by
+# root and readable by all, the directory and the executable runnable by
+# all; then the end-to-end suite of the test build runs on it.
 # Arguments: the dist build directory, the test build directory, then
 # options for ctest.
 set -eu
@@ -24,6 +25,16 @@ expected=$(printf '%s\n' "$name/" "$name/LICENSE" "$name/README.md" "$name/tax90
 $listing
 instead of
 $expected"
+
+# Modes as an unpacking root gives them to everyone: the directory and the
+# executable readable and runnable by all, the documents readable by all.
+modes=$(tar -tvzf "$tarball" | awk '{ print $1, $2, $NF }' | sort -k3)
+expected_modes=$(printf '%s\n' "drwxr-xr-x 0/0 $name/" "-rw-r--r-- 0/0 $name/LICENSE" "-rw-r--r-- 0/0 $name/README.md" \
+    "-rwxr-xr-x 0/0 $name/tax90" "-rw-r--r-- 0/0 $name/tax90.1" | sort -k3)
+[ "$modes" = "$expected_modes" ] || fail "the tarball's modes and owners are
+$modes
+instead of
+$expected_modes"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
