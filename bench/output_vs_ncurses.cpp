@@ -22,21 +22,22 @@
 //
 // Both sides know the same about erasing. tmux erases with the current
 // background although its terminfo entries do not say bce: tax90 erases
-// there, and ncurses is given a private copy of the tmux-256color entry with
-// bce added (infocmp -x, tic -x into a temporary directory, TERMINFO
-// pointing to it for newterm only), and ech, the erase of a run of cells,
-// which tmux does (with the colour) and tax90 sends there but the entry
-// leaves out. GNU screen erases with the terminal's
-// default background, which libvterm would not show: on screen-256color
-// both streams are also replayed into a second libvterm that fails the run
-// on any erase (of the screen, a row, cells, or by a scroll, insert or
-// delete) made while a background colour is set. There the floor is
-// printed too: for each frame, the UTF-8 bytes of the glyph of every cell
-// that looks different from the frame before (every cell of a pass's first
-// frame; a blank as one space; a blank differs only by its background),
-// with no cursor move, colour change or anything else. No renderer on a
-// terminal that cannot erase with a colour can send less without a repeat
-// sequence, which screen's entry does not offer.
+// there, and ncurses is given a private copy of the tmux-256color entry
+// with bce added, and ech (the erase of a run of cells, which tmux does
+// with the colour and tax90 sends there, but the entry leaves out):
+// infocmp -x, tic -x into a temporary directory, TERMINFO pointing to it
+// for newterm only. GNU screen erases with the terminal's default
+// background, which libvterm would not show: on screen-256color both
+// streams are also replayed into a second libvterm, and the run fails when
+// a frame ends with a cell still showing an erase (of the screen, a row,
+// cells, or by a scroll, insert or delete) made while a background colour
+// was set. There the floor is printed too: for each frame, the UTF-8 bytes
+// of the glyph of every cell that looks different from the frame before
+// (every cell of a pass's first frame; a blank as one space; a blank
+// differs only by its background), with no cursor move, colour change or
+// anything else. No renderer on a terminal that cannot erase with a colour
+// can send less without a repeat sequence, which screen's entry does not
+// offer; a frame sent in fewer bytes fails the run.
 //
 // Run: build with -DTAX90_BENCH=ON, then `<build>/bench/bench_output_vs_ncurses`
 // (or `cmake --build <build> --target bench`). Targets: tax90's total at
