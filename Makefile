@@ -19,7 +19,9 @@ PACKAGE_PACKAGES := cmake g++ make dpkg-dev
 CTEST := ctest --output-on-failure -j$(JOBS)
 WEB_DIR := build-web
 WEB_PACKAGES := cmake make emscripten
-WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium
+WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium firefox-esr
+# The engines the page's tests run in, one after the other.
+WEB_BROWSERS := chromium firefox
 # emcc's JavaScript tools look for Debian's Node.js modules (acorn) here,
 # which a Node.js not from Debian does not search by itself.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
@@ -68,18 +70,23 @@ web: web-deps web/node_modules/.package-lock.json
 	$(WEB_ENV) cmake --build $(WEB_DIR) -j$(JOBS)
 
 # The web build with warnings as errors, then the page's tests in headless
-# Chromium.
+# Chromium and in headless Firefox ESR.
 web-test: WEB_WERROR := ON
 web-test: web-test-deps web
-	node --test --test-concurrency=3 --test-timeout=120000 web/test/*.test.mjs
+	@set -e; for browser in $(WEB_BROWSERS); do \
+		echo "== the page's tests in $$browser"; \
+		TAX90_BROWSER=$$browser node --test --test-concurrency=3 --test-timeout=120000 web/test/*.test.mjs; \
+	done
 
-# Figures of the page: bytes, first screen, key to frame, cost while waiting.
+# Figures of the page: bytes, first screen beside an empty page's load, key
+# to frame, cost while waiting (in Chromium).
 web-bench: web-test-deps web
 	node web/bench/figures.mjs
 
-# doc/browser.png: the page in headless Chromium, for the README.
+# doc/browser.png and doc/phone.png: the page in headless Chromium, on a
+# desktop window and on a phone's touch screen, for the README.
 web-screenshot: web-test-deps web
-	node web/bench/screenshot.mjs doc/browser.png
+	node web/bench/screenshot.mjs doc/browser.png doc/phone.png
 
 # The npm packages, as pinned in the committed lockfile.
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json

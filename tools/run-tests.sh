@@ -18,7 +18,7 @@ fuzz     | go   | a short run of every fuzz target                      | $make 
 memcheck | go   | the suite under valgrind's memcheck                   | $make memcheck
 package  | go   | Debian package checked by lintian --pedantic          | $make check-package
 dist     | go   | static release tarball: ldd, file, the e2e suite on it | $make check-dist
-web      | go   | browser edition: web build, tests in headless Chromium | $make web-test
+web      | go   | browser edition: web build, tests in Chromium and Firefox | $make web-test
 suite    | go   | the whole suite                                       | $make unit
 EOF_STAGES
 )

@@ -1,7 +1,10 @@
 // The page's host for the program: an 80x25 terminal that shows the
-// program's frames and hands it the bytes typed, the F9 and F10 buttons, a
-// copy of the screen as text, and starting again once the program has ended.
+// program's frames and hands it the bytes typed or committed, the on-screen
+// keys, a copy of the screen as text, a magnified strip of the line being
+// answered on small screens, starting again once the program has ended, and
+// the service worker that lets the page start offline.
 import createTax90Program from './tax90_program.js';
+import { programModule } from './start.js';
 
 const COLUMNS = 80;
 const ROWS = 25;
@@ -32,18 +35,34 @@ const THEME = {
   brightWhite: '#ffffff',
 };
 
-// The bytes a terminal sends for the two keys the buttons stand for.
-const F9 = '\x1b[20~';
-const F10 = '\x1b[21~';
+// The bytes a terminal sends for the keys the page's buttons stand for.
+const KEYS = {
+  enter: '\r',
+  escape: '\x1b',
+  backspace: '\x7f',
+  f9: '\x1b[20~',
+  f10: '\x1b[21~',
+};
+const HIDE_CURSOR = '\x1b[?25l';
 
 const BASE_FONT_SIZE = 16;
+const MIN_FONT_SIZE = 5;
+const MAX_FONT_SIZE = 64;
+// Rows shorter than this, in CSS pixels, are too small to read: the strip
+// shows the line being answered at a readable size.
+const READABLE_ROW = 12;
+// The frame's block and line characters, which a screen reader would read
+// out one by one.
+const FRAME_CHARACTERS = /[\u2500-\u259f]/g;
 const encoder = new TextEncoder();
 
 // The program's side of the page: the input bytes it has not taken yet, its
 // wait for more, its frames, and its end.
 class ProgramHost {
-  constructor(terminal, onEnd) {
+  constructor(terminal, onFirstFrame, onFrame, onEnd) {
     this.terminal = terminal;
+    this.onFirstFrame = onFirstFrame;
+    this.onFrame = onFrame;
     this.onEnd = onEnd;
     this.chunks = [];
     this.length = 0;
@@ -100,9 +119,13 @@ class ProgramHost {
   write(bytes) {
     if (this.firstFrame) {
       this.firstFrame = false;
-      this.terminal.write(bytes, () => performance.mark('tax90-first-screen'));
+      this.terminal.write(bytes, () => {
+        performance.mark('tax90-first-screen');
+        this.onFirstFrame();
+        this.onFrame();
+      });
     } else {
-      this.terminal.write(bytes);
+      this.terminal.write(bytes, this.onFrame);
     }
   }
 
@@ -115,6 +138,8 @@ class ProgramHost {
         this.length = 0;
         resolve();
       };
+      // No cursor over the last screen: the next run shows its own.
+      this.terminal.write(HIDE_CURSOR);
       this.onEnd();
     });
   }
@@ -125,48 +150,188 @@ class ProgramHost {
   }
 }
 
+function screenLine(terminal, row) {
+  const buffer = terminal.buffer.active;
+  const line = buffer.getLine(buffer.viewportY + row);
+  return (line ? line.translateToString(false, 0, COLUMNS) : '').padEnd(COLUMNS, ' ');
+}
+
 // The screen as text: 25 lines of 80 characters.
 function screenText(terminal) {
-  const buffer = terminal.buffer.active;
   const lines = [];
-  for (let row = 0; row < ROWS; row += 1) {
-    const line = buffer.getLine(buffer.viewportY + row);
-    lines.push((line ? line.translateToString(false, 0, COLUMNS) : '').padEnd(COLUMNS, ' '));
-  }
+  for (let row = 0; row < ROWS; row += 1) lines.push(screenLine(terminal, row));
   return lines.join('\n') + '\n';
 }
 
-// Sizes the terminal's font so that its 80x25 cells fill as much of the
-// space beside the buttons as the window allows. The cells' size follows a
-// new font size only after the terminal has measured it again, so the fit
-// is checked again on the next frames until it holds; a size found too
-// large is not tried again (cells are whole pixels, so sizes do not scale
-// evenly).
-function fitToWindow(terminal, element, controls, passes = 4, limit = 48) {
-  const screen = element.querySelector('.xterm-screen');
-  if (!screen || screen.offsetWidth === 0) return;
-  const size = terminal.options.fontSize;
-  const wide = window.innerWidth > 700;
-  const width = window.innerWidth - (wide ? controls.offsetWidth + 48 : 24);
-  const height = window.innerHeight - element.getBoundingClientRect().top - (wide ? 12 : controls.offsetHeight + 40);
-  const scale = Math.min(width / screen.offsetWidth, height / screen.offsetHeight);
-  const below = scale < 1 ? Math.min(limit, size - 1) : limit;
-  const fitted = Math.max(6, Math.min(below, Math.floor(size * scale)));
-  if (fitted === size || passes === 0) return;
-  terminal.options.fontSize = fitted;
-  requestAnimationFrame(() =>
-    requestAnimationFrame(() => fitToWindow(terminal, element, controls, passes - 1, below)),
-  );
+// The line being answered, for the strip: the field at the cursor (the
+// stretch of text it is in, runs of three or more spaces ending a stretch)
+// and the label before it, the frame left out.
+export function answeredLine(line, cursorColumn) {
+  const text = line.replace(FRAME_CHARACTERS, ' ');
+  const stretches = [];
+  const pattern = /\S+(?: {1,2}\S+)*/g;
+  for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
+    stretches.push({ start: match.index, end: match.index + match[0].length, text: match[0] });
+  }
+  // The field is the stretch the cursor is in or just after (at most two
+  // spaces past its end: an empty field's "? " and the cursor).
+  let field = -1;
+  for (let i = 0; i < stretches.length; i += 1) {
+    if (stretches[i].start <= cursorColumn && cursorColumn <= stretches[i].end + 2) field = i;
+  }
+  if (field < 0) return { label: text.trim().replace(/ {3,}/g, '  '), field: '' };
+  const label = field > 0 ? stretches[field - 1].text : '';
+  const { start, text: fieldText } = stretches[field];
+  return { label, field: fieldText.padEnd(cursorColumn - start, ' ') };
 }
 
 function setStatus(text) {
   document.getElementById('status').textContent = text;
 }
 
+// The space the page has: the visual viewport where there is one, which
+// leaves out a phone's open keyboard.
+function viewSize() {
+  const view = window.visualViewport;
+  if (view) return { width: view.width, height: view.height, top: view.offsetTop };
+  return { width: window.innerWidth, height: window.innerHeight, top: 0 };
+}
+
+// Sizes the terminal's font so that its 80x25 cells fill as much of the view
+// as the buttons leave, beside the screen or below it, whichever gives the
+// larger screen. The terminal measures its cells again as soon as its font
+// changes, so each size is tried and measured at once; cells are whole
+// device pixels, so sizes do not scale evenly and the last steps are tried
+// one by one.
+class Layout {
+  constructor(terminal, parts) {
+    this.terminal = terminal;
+    this.parts = parts;
+    this.pending = false;
+  }
+
+  // The space for the screen in each arrangement, and whether the strip
+  // goes with it; the one where the screen would be larger.
+  arrange(view) {
+    const { body, header, main, screen, side, strip } = this.parts;
+    const naturalWidth = screen.offsetWidth;
+    const naturalHeight = screen.offsetHeight;
+    const rowHeight = naturalHeight / ROWS;
+    const arrangements = [];
+    for (const below of [false, true]) {
+      body.classList.toggle('below', below);
+      strip.hidden = true;
+      const style = getComputedStyle(main);
+      const gap = parseFloat(style.rowGap) || 0;
+      const width = view.width - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - (below ? 0 : side.offsetWidth + gap);
+      let height = view.height - header.offsetHeight - parseFloat(style.paddingBottom) - (below ? side.offsetHeight + gap : 0);
+      let scale = Math.min(width / naturalWidth, height / naturalHeight);
+      let withStrip = rowHeight * scale < READABLE_ROW;
+      if (withStrip && below) {
+        strip.hidden = false;
+        height -= strip.offsetHeight + gap;
+        scale = Math.min(width / naturalWidth, height / naturalHeight);
+      }
+      withStrip = rowHeight * scale < READABLE_ROW;
+      arrangements.push({ below, scale, withStrip, width, height });
+    }
+    // Below wins only where it gives a clearly larger screen.
+    return arrangements[1].scale > arrangements[0].scale * 1.02 ? arrangements[1] : arrangements[0];
+  }
+
+  fit() {
+    const { body, screen, strip } = this.parts;
+    if (!screen || screen.offsetWidth === 0) return;
+    const view = viewSize();
+    document.documentElement.style.setProperty('--view-height', `${view.height}px`);
+    const chosen = this.arrange(view);
+    body.classList.toggle('below', chosen.below);
+    strip.hidden = !chosen.withStrip;
+    const terminal = this.terminal;
+    const fits = () => screen.offsetWidth <= chosen.width && screen.offsetHeight <= chosen.height;
+    const scale = () => Math.min(chosen.width / screen.offsetWidth, chosen.height / screen.offsetHeight);
+    const clamp = (size) => Math.max(MIN_FONT_SIZE, Math.min(MAX_FONT_SIZE, size));
+    let size = clamp(Math.floor(terminal.options.fontSize * chosen.scale * 4) / 4);
+    terminal.options.fontSize = size;
+    for (let tries = 0; tries < 12 && !fits() && size > MIN_FONT_SIZE; tries += 1) {
+      size = clamp(Math.min(size - 0.25, Math.floor(size * scale() * 4) / 4));
+      terminal.options.fontSize = size;
+    }
+    for (let tries = 0; tries < 8 && fits() && size < MAX_FONT_SIZE; tries += 1) {
+      terminal.options.fontSize = size + 0.25;
+      if (!fits()) {
+        terminal.options.fontSize = size;
+        break;
+      }
+      size += 0.25;
+    }
+    updateStrip(terminal, strip);
+  }
+
+  // One fit for a burst of resize events.
+  request() {
+    if (this.pending) return;
+    this.pending = true;
+    requestAnimationFrame(() => {
+      this.pending = false;
+      this.fit();
+    });
+  }
+}
+
+// The strip: the line being answered at a readable size, as text of the
+// page (read aloud, selectable), updated after each frame.
+function updateStrip(terminal, strip) {
+  if (strip.hidden) return;
+  const buffer = terminal.buffer.active;
+  const { label, field } = answeredLine(screenLine(terminal, buffer.cursorY), buffer.cursorX);
+  const [labelPart, fieldPart] = strip.children;
+  if (labelPart.textContent !== label) labelPart.textContent = label;
+  if (fieldPart.textContent !== field) fieldPart.textContent = field;
+}
+
+// The screen reader reads the terminal's rows without its frame: each block
+// or line character is a space there (one for one, so that a selection made
+// in the rows still maps to the screen's cells).
+function leaveFrameUnread(element) {
+  const blank = (node) => {
+    if (node.nodeType === Node.TEXT_NODE) {
+      const text = node.nodeValue;
+      FRAME_CHARACTERS.lastIndex = 0;
+      if (FRAME_CHARACTERS.test(text)) node.nodeValue = text.replace(FRAME_CHARACTERS, ' ');
+    } else {
+      for (const child of node.childNodes) blank(child);
+    }
+  };
+  const observer = new MutationObserver((records) => {
+    for (const record of records) {
+      if (record.type === 'characterData') blank(record.target);
+      for (const node of record.addedNodes) blank(node);
+    }
+  });
+  const watch = () => {
+    const rows = element.querySelector('.xterm-accessibility');
+    if (!rows) return false;
+    blank(rows);
+    observer.observe(rows, { childList: true, characterData: true, subtree: true });
+    return true;
+  };
+  return watch;
+}
+
 function main() {
+  const body = document.body;
   const element = document.getElementById('terminal');
-  const controls = document.getElementById('controls');
+  const side = document.getElementById('side');
+  const strip = document.getElementById('strip');
   const restartButton = document.getElementById('restart');
+  const help = document.getElementById('help');
+  // The help is open where there is room for it.
+  help.open = window.innerWidth >= 900 && window.innerHeight >= 700;
+  strip.append(document.createElement('span'), document.createElement('span'));
+  strip.children[0].className = 'label';
+  strip.children[1].className = 'field';
+
   const terminal = new window.Terminal({
     cols: COLUMNS,
     rows: ROWS,
@@ -179,7 +344,6 @@ function main() {
     customGlyphs: true,
     cursorBlink: false,
     cursorStyle: 'underline',
-    screenReaderMode: true,
     drawBoldTextInBrightColors: false,
     minimumContrastRatio: 1,
   });
@@ -189,21 +353,101 @@ function main() {
   terminal.loadAddon(new window.CanvasAddon.CanvasAddon());
   terminal.open(element);
   window.tax90Terminal = terminal;
+  const textarea = element.querySelector('textarea');
 
-  const host = new ProgramHost(terminal, () => {
-    document.body.dataset.program = 'ended';
-    restartButton.hidden = false;
-    setStatus('The program has ended. Start again to make another estimate.');
-    restartButton.focus();
+  // Tab and Shift+Tab move between the screen and the buttons; they are no
+  // key to the program.
+  terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
+
+  // The on-screen Enter, Esc and Backspace are for screens without a fine
+  // pointer, and for anyone until a keyboard's key has been pressed.
+  const finePointer = window.matchMedia('(pointer: fine)');
+  let keyboardUsed = false;
+  const layout = new Layout(terminal, {
+    body,
+    header: document.querySelector('header'),
+    main: document.querySelector('main'),
+    screen: element.querySelector('.xterm-screen'),
+    side,
+    strip,
   });
+  const showTouchKeys = () => {
+    const touch = !finePointer.matches || !keyboardUsed;
+    if (body.classList.contains('touch') === touch) return;
+    body.classList.toggle('touch', touch);
+    layout.request();
+  };
+  showTouchKeys();
+  finePointer.addEventListener?.('change', showTouchKeys);
+  document.addEventListener(
+    'keydown',
+    (event) => {
+      // An on-screen keyboard's keys come as "Unidentified" or "Process".
+      if (event.isComposing || event.key === 'Unidentified' || event.key === 'Process') return;
+      keyboardUsed = true;
+      showTouchKeys();
+    },
+    true,
+  );
+
+  const host = new ProgramHost(
+    terminal,
+    () => {
+      // The rows for screen readers, made now so that they hold the first
+      // screen at once rather than after the terminal's next slow update.
+      const watch = leaveFrameUnread(element);
+      terminal.options.screenReaderMode = true;
+      watch();
+    },
+    () => updateStrip(terminal, strip),
+    () => {
+      body.dataset.program = 'ended';
+      restartButton.hidden = false;
+      setStatus('The program has ended. Start again to make another estimate.');
+      restartButton.focus();
+    },
+  );
   terminal.onData((data) => host.send(data));
 
+  // Text committed to the input field in one piece, with no key pressed for
+  // it (an input method, dictation, a phone keyboard's suggestion, a
+  // character panel). The terminal takes such text itself only while its
+  // screen reader rows are off; with them on, the page passes it on. Text
+  // typed with keys is left to the terminal.
+  let keyHeld = false;
+  textarea.addEventListener('keydown', () => {
+    keyHeld = true;
+  }, true);
+  textarea.addEventListener('keyup', () => {
+    keyHeld = false;
+  }, true);
+  textarea.addEventListener('blur', () => {
+    keyHeld = false;
+  });
+  textarea.addEventListener('input', (event) => {
+    if (!terminal.options.screenReaderMode || keyHeld || event.isComposing) return;
+    if (event.inputType !== 'insertText' && event.inputType !== 'insertReplacementText') return;
+    const text = event.data ?? event.dataTransfer?.getData('text/plain');
+    if (text) host.send(text);
+  });
+
+  // A tap on the screen gives it the keyboard (on a phone, opens the soft
+  // keyboard).
+  element.addEventListener('click', () => terminal.focus());
+
   const sendKey = (bytes) => {
+    if (bytes === KEYS.enter) textarea.value = '';
     host.send(bytes);
     terminal.focus();
   };
-  document.getElementById('f9').addEventListener('click', () => sendKey(F9));
-  document.getElementById('f10').addEventListener('click', () => sendKey(F10));
+  for (const button of document.querySelectorAll('#controls button[data-key]')) {
+    // Pressing an on-screen key leaves the keyboard where it is (a phone's
+    // soft keyboard stays open).
+    button.addEventListener('mousedown', (event) => {
+      if (document.activeElement === textarea) event.preventDefault();
+    });
+    button.addEventListener('click', () => sendKey(KEYS[button.dataset.key]));
+  }
   document.getElementById('copy').addEventListener('click', () => {
     const text = screenText(terminal);
     terminal.focus();
@@ -220,7 +464,7 @@ function main() {
   restartButton.addEventListener('click', () => {
     restartButton.hidden = true;
     setStatus('');
-    document.body.dataset.program = 'running';
+    body.dataset.program = 'running';
     host.startAgain();
     terminal.focus();
   });
@@ -228,20 +472,39 @@ function main() {
   // The first fit once the terminal has drawn, and so measured its cells.
   const firstRender = terminal.onRender(() => {
     firstRender.dispose();
-    fitToWindow(terminal, element, controls);
+    layout.fit();
   });
-  window.addEventListener('resize', () => fitToWindow(terminal, element, controls));
+  terminal.onCursorMove(() => updateStrip(terminal, strip));
+  window.addEventListener('resize', () => layout.request());
+  window.visualViewport?.addEventListener('resize', () => layout.request());
+  help.addEventListener('toggle', () => layout.request());
   terminal.focus();
 
-  createTax90Program({ tax90Host: host }).then(
-    () => {
-      document.body.dataset.program = 'running';
+  createTax90Program({
+    tax90Host: host,
+    // The module compiling since the page began to load (start.js).
+    instantiateWasm(imports, receiveInstance) {
+      programModule
+        .then((module) => WebAssembly.instantiate(module, imports))
+        .then((instance) => receiveInstance(instance), failed);
+      return {};
     },
-    (error) => {
-      document.body.dataset.program = 'failed';
-      setStatus(`The program could not be loaded: ${error}`);
-    },
-  );
+  }).then(() => {
+    body.dataset.program = 'running';
+  }, failed);
+
+  function failed(error) {
+    body.dataset.program = 'failed';
+    setStatus(`The program could not be loaded: ${error}`);
+  }
+
+  // The service worker keeps the site's files so that the page starts with
+  // no network after one visit. A browser that refuses it loses only that.
+  if ('serviceWorker' in navigator) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    });
+  }
 }
 
 main();

@@ -35,7 +35,9 @@ describe('the start screens', () => {
     await toWorksheet(tab);
     assert.deepEqual(await tab.violations(), []);
     assert.deepEqual(tab.errors, []);
-    const foreign = tab.requests.filter((url) => !url.startsWith(tab.url));
+    // Firefox lists its own built-in data: fonts among the requests; they
+    // come from no server.
+    const foreign = tab.requests.filter((url) => !url.startsWith(tab.url) && !url.startsWith('data:'));
     assert.deepEqual(foreign, []);
     assert.ok(tab.requests.some((url) => url.endsWith('.wasm')), 'the program was loaded');
   });

@@ -1,15 +1,27 @@
-// Debian's Chromium, headless, driven by puppeteer-core: found on PATH or
-// named by TAX90_CHROMIUM, with a new empty profile for every launch.
+// The browsers the page is tested in, driven by puppeteer-core: Debian's
+// Chromium (over the DevTools protocol) and Debian's Firefox ESR (over
+// WebDriver BiDi), headless, each launch with a new empty profile. The
+// engine is TAX90_BROWSER (chromium, the default, or firefox); each is
+// found on PATH or named by TAX90_CHROMIUM or TAX90_FIREFOX.
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-export function findChromium() {
-  const named = process.env.TAX90_CHROMIUM;
+export const ENGINE = process.env.TAX90_BROWSER ?? 'chromium';
+
+const ENGINES = {
+  chromium: { variable: 'TAX90_CHROMIUM', names: ['chromium', 'chromium-browser'], package: 'chromium' },
+  firefox: { variable: 'TAX90_FIREFOX', names: ['firefox-esr', 'firefox'], package: 'firefox-esr' },
+};
+
+export function findBrowser(engine = ENGINE) {
+  const known = ENGINES[engine];
+  if (!known) throw new Error(`TAX90_BROWSER=${engine}: not one of ${Object.keys(ENGINES).join(', ')}`);
+  const named = process.env[known.variable];
   if (named) return named;
   for (const dir of (process.env.PATH ?? '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
+    for (const name of known.names) {
       const candidate = join(dir, name);
       try {
         accessSync(candidate, constants.X_OK);
@@ -19,12 +31,13 @@ export function findChromium() {
       }
     }
   }
-  throw new Error('no Chromium found: install Debian\'s chromium or set TAX90_CHROMIUM');
+  throw new Error(`no ${engine} found: install Debian's ${known.package} or set ${known.variable}`);
 }
 
-// Resolves to { browser, close() }; close also removes the profile.
-export async function launchChromium() {
-  const profile = mkdtempSync(join(tmpdir(), 'tax90-chromium-'));
+// options.scale: a device pixel ratio for the whole browser, as a zoomed
+// page or a phone's screen has it (Chromium only: its emulated ratios leave
+// a canvas's device pixel size at its CSS size).
+function chromiumOptions(options) {
   const args = [
     '--headless',
     '--disable-gpu',
@@ -33,18 +46,42 @@ export async function launchChromium() {
     '--disable-background-networking',
     '--disable-component-update',
     '--disable-sync',
-    `--user-data-dir=${profile}`,
   ];
   // Chromium's sandbox refuses to run as root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
+  if (options.scale) args.push(`--force-device-scale-factor=${options.scale}`);
+  return { browser: 'chrome', args };
+}
+
+function firefoxOptions() {
+  return {
+    browser: 'firefox',
+    extraPrefsFirefox: {
+      // Nothing fetched from outside the page's own server.
+      'app.update.enabled': false,
+      'browser.safebrowsing.malware.enabled': false,
+      'browser.safebrowsing.phishing.enabled': false,
+      'network.captive-portal-service.enabled': false,
+      'network.connectivity-service.enabled': false,
+      'extensions.getAddons.cache.enabled': false,
+    },
+  };
+}
+
+// Resolves to { browser, engine, close() }; close also removes the profile.
+export async function launchBrowser(engine = ENGINE, settings = {}) {
+  const profile = mkdtempSync(join(tmpdir(), `tax90-${engine}-`));
+  const options = engine === 'firefox' ? firefoxOptions() : chromiumOptions(settings);
   const browser = await puppeteer.launch({
-    executablePath: findChromium(),
+    ...options,
+    executablePath: findBrowser(engine),
+    userDataDir: profile,
     headless: true,
-    args,
     defaultViewport: { width: 1280, height: 800 },
   });
   return {
     browser,
+    engine,
     close: async () => {
       await browser.close();
       rmSync(profile, { recursive: true, force: true });

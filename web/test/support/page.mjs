@@ -1,11 +1,14 @@
-// Opens the built page in headless Chromium and works it as a user would:
+// Opens the built page in a headless browser (Chromium or Firefox ESR, see
+// browser.mjs) and works it as a user would:
 // keys typed into the terminal, buttons clicked, the screen read row by row
 // from the terminal's buffer, every wait with a deadline and every failure
 // with the screen printed.
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchChromium } from './browser.mjs';
+import { ENGINE, launchBrowser } from './browser.mjs';
+
+export { ENGINE };
 import { serveSite } from './server.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
@@ -30,26 +33,28 @@ export function golden(name) {
 
 // One browser and one server for a test file; a fresh page for each test.
 export class Session {
-  // options.beforeLoad: a function run in every page before its scripts.
+  // options.beforeLoad: a function run in every page before its scripts;
+  // options.scale: the browser's device pixel ratio (see browser.mjs).
   static async start(options = {}) {
     const session = new Session();
     session.beforeLoad = options.beforeLoad;
     session.server = await serveSite(SITE);
-    session.chromium = await launchChromium();
+    session.browser = await launchBrowser(ENGINE, options);
     return session;
   }
 
   async close() {
-    await this.chromium?.close();
+    await this.browser?.close();
     await this.server?.close();
   }
 
   // Opens the page and waits for the program to show its first screen.
-  async open(viewport) {
-    const context = await this.chromium.browser.createBrowserContext();
+  // options.url: another server's address.
+  async open(viewport, options = {}) {
+    const context = await this.browser.browser.createBrowserContext();
     const page = await context.newPage();
     if (viewport) await page.setViewport(viewport);
-    const tab = new Tab(page, context, this.server.url);
+    const tab = new Tab(page, context, options.url ?? this.server.url);
     if (this.beforeLoad) await page.evaluateOnNewDocument(this.beforeLoad);
     await tab.load();
     return tab;
@@ -159,6 +164,20 @@ export class Tab {
     }
   }
 
+  // Text committed to the terminal's input field as one input event with no
+  // key events, as an input method, dictation or a phone keyboard's
+  // suggestion does it.
+  async commit(text) {
+    await this.page.focus('#terminal textarea');
+    if (ENGINE === 'chromium') {
+      const client = await this.page.createCDPSession();
+      await client.send('Input.insertText', { text });
+      await client.detach();
+    } else {
+      await this.page.evaluate((t) => document.execCommand('insertText', false, t), text);
+    }
+  }
+
   async press(key) {
     await this.page.keyboard.press(key);
   }
@@ -177,6 +196,45 @@ export class Tab {
       const active = document.activeElement;
       if (active && document.getElementById('terminal').contains(active)) return 'terminal';
       return active ? active.id || active.tagName : 'none';
+    });
+  }
+
+  // The page box of the first element matching selector, in CSS pixels.
+  async box(selector) {
+    return this.page.$eval(selector, (element) => {
+      const { left, top, right, bottom, width, height } = element.getBoundingClientRect();
+      return { left, top, right, bottom, width, height };
+    });
+  }
+
+  // What of the element lies outside the view (the visual viewport): an
+  // empty list when it is all in view.
+  async outsideView(selector) {
+    return this.page.$eval(selector, (element) => {
+      const box = element.getBoundingClientRect();
+      const view = window.visualViewport ?? { width: window.innerWidth, height: window.innerHeight };
+      const out = [];
+      if (box.width === 0 || box.height === 0) out.push('not shown');
+      if (box.left < 0) out.push(`left ${box.left}`);
+      if (box.top < 0) out.push(`top ${box.top}`);
+      if (box.right > view.width + 0.5) out.push(`right ${box.right} > ${view.width}`);
+      if (box.bottom > view.height + 0.5) out.push(`bottom ${box.bottom} > ${view.height}`);
+      return out;
+    });
+  }
+
+  // How far the page reaches past the view each way (0, 0 when it does not
+  // scroll): the document and every element of the page.
+  async overflow() {
+    return this.page.evaluate(() => {
+      const root = document.scrollingElement ?? document.documentElement;
+      let width = root.scrollWidth - root.clientWidth;
+      let height = root.scrollHeight - root.clientHeight;
+      for (const element of [document.body, document.querySelector('main')]) {
+        width = Math.max(width, element.scrollWidth - element.clientWidth);
+        height = Math.max(height, element.scrollHeight - element.clientHeight);
+      }
+      return { width, height };
     });
   }
 
