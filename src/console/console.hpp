@@ -18,6 +18,9 @@ namespace tax90 {
 class Console {
 public:
     Console(KeySource& keys, TerminalOutput& output);
+    // Frames go to an output that draws the model's cells itself; no bytes
+    // are rendered.
+    Console(KeySource& keys, CellOutput& cells);
 
     // The screen operations; see Screen for ranges and faults.
     void locate(int row, int column) { screen_.locate(row, column); }
@@ -68,7 +71,8 @@ private:
     SoftKeyTable soft_keys_;
     Renderer renderer_;
     KeySource& keys_;
-    TerminalOutput& output_;
+    TerminalOutput* output_ = nullptr;
+    CellOutput* cells_ = nullptr;
     bool cursor_visible_ = false;
 };
 
