@@ -29,8 +29,10 @@ constexpr const char* HELP =
     "  Every answer is typed after a \"? \" prompt and ended with Enter, except\n"
     "  R or A at \"(R)egular or (A)mended\", Y or N at the closing questions and\n"
     "  any key at the two start screens: these take one key and no Enter.\n"
-    "  Filing status: S, J, HOH or MFS (single, married filing jointly, head of\n"
-    "  household, married filing separately).\n"
+    "  Filing status: exactly S, J, HOH or MFS, or the same in lower case (single,\n"
+    "  married filing jointly, head of household, married filing separately);\n"
+    "  any other answer is taken, but sets no deduction and runs no tax schedule.\n"
+    "  Amounts: no commas: type 30000; 30,000 reads as 30.\n"
     "  Backspace  remove the last character typed\n"
     "  Esc        clear the answer typed so far\n"
     "  F9         leave: types -1 and Enter in a number field, Q and Enter in\n"
@@ -40,7 +42,8 @@ constexpr const char* HELP =
     "  clear a half-typed answer. -1 and -2 typed as amounts leave or step back\n"
     "  too. F9 does nothing at the two try-again questions.\n"
     "\n"
-    "Full documentation: man tax90 (from the source tree: man ./doc/tax90.1)\n";
+    "Full documentation: man tax90 (from the source tree: man ./doc/tax90.1),\n"
+    "and the user's guide, doc/guide.md.\n";
 
 constexpr const char* VERSION = "tax90 " TAX90_VERSION
                                 "\n"
