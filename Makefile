@@ -4,7 +4,8 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
 # every fuzz target, the suite under valgrind's memcheck, the Debian
 # package under lintian, the static release tarball, the browser edition
-# and its tests in headless Chromium, and last the suite itself.
+# and its tests in headless Chromium, the Windows edition and its tests
+# under Wine, and last the suite itself.
 
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 RELEASE_DIR := build-release
@@ -26,9 +27,20 @@ WEB_BROWSERS := chromium firefox
 # which a Node.js not from Debian does not search by itself.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 WEB_WERROR := OFF
+# The Windows console edition, cross-built with mingw-w64 (posix threads),
+# and its tests under Wine: the unit suite as a Windows program, and the
+# end-to-end tests built for Linux, which run tax90.exe on a pty.
+WINDOWS_DIR := build-windows
+WINDOWS_TEST_DIR := build-windows-tests
+WINE_E2E_DIR := build-win-e2e
+WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix zip man-db bsdextrautils file
+WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) wine64 googletest libgtest-dev libgmock-dev libvterm-dev g++ \
+	pkg-config unzip
 
 .PHONY: run test build lint asan fuzz memcheck unit deps run-deps package install release dist check-package check-dist clean \
-	web web-test web-bench web-screenshot web-deps web-test-deps
+	web web-test web-bench web-screenshot web-deps web-test-deps \
+	windows windows-zip windows-test windows-bench windows-deps windows-test-deps
 
 run: run-deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF
@@ -100,6 +112,33 @@ web-deps:
 web-test-deps: web-deps
 	@sh tools/install-packages.sh $(WEB_TEST_PACKAGES)
 
+# The Windows console edition: build-windows/tax90.exe, static, needing
+# only KERNEL32 and the C runtime.
+windows: windows-deps
+	cmake -S . -B $(WINDOWS_DIR) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF -DTAX90_WERROR=ON
+	cmake --build $(WINDOWS_DIR) -j$(JOBS) --target tax90
+
+# build-windows/tax90-<version>-windows-x86_64.zip: tax90.exe, README.md,
+# LICENSE and the man page as text.
+windows-zip: windows
+	cmake --build $(WINDOWS_DIR) --target zip
+
+# tax90.exe's imports and the zip's listing, then the unit suite and the
+# end-to-end tests under Wine (windows/run-tests.sh).
+windows-test: windows-test-deps windows-zip
+	sh windows/check-release.sh $(WINDOWS_DIR)
+	cmake -S . -B $(WINDOWS_TEST_DIR) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
+	cmake --build $(WINDOWS_TEST_DIR) -j$(JOBS) --target unit_tests
+	cmake -S . -B $(WINE_E2E_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
+	cmake --build $(WINE_E2E_DIR) -j$(JOBS) --target wine_e2e_tests
+	sh windows/run-tests.sh $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
+
+windows-deps:
+	@sh tools/install-packages.sh $(WINDOWS_PACKAGES)
+
+windows-test-deps: windows-deps
+	@sh tools/install-packages.sh $(WINDOWS_TEST_PACKAGES)
+
 # A Release build and its Debian package, build-release/tax90_<version>_<arch>.deb.
 package: release
 	@sh tools/install-packages.sh $(PACKAGE_PACKAGES)
@@ -122,9 +161,11 @@ release: run-deps
 # The release tarball for other distributions:
 # build-dist/tax90-<version>-<machine>-linux.tar.gz, a static executable,
 # the man page, README.md and LICENSE in one directory.
-dist: run-deps
+# Beside it the Windows zip, build-dist/tax90-<version>-windows-x86_64.zip.
+dist: run-deps windows-zip
 	cmake -S . -B $(DIST_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF -DTAX90_STATIC=ON
 	cmake --build $(DIST_DIR) -j$(JOBS) --target dist
+	cp $(WINDOWS_DIR)/tax90-*-windows-x86_64.zip $(DIST_DIR)/
 
 # The tarball unpacked: its listing, ldd and file on the executable, its
 # --version, and the end-to-end suite run on it.
@@ -154,4 +195,4 @@ run-deps:
 	@sh tools/install-packages.sh $(RUN_PACKAGES)
 
 clean:
-	rm -rf $(TEST_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(DIST_DIR) $(WEB_DIR)
+	rm -rf $(TEST_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(DIST_DIR) $(WEB_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)

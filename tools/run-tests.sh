@@ -19,6 +19,7 @@ memcheck | go   | the suite under valgrind's memcheck                   | $make 
 package  | go   | Debian package checked by lintian --pedantic          | $make check-package
 dist     | go   | static release tarball: ldd, file, the e2e suite on it | $make check-dist
 web      | go   | browser edition: web build, tests in Chromium and Firefox | $make web-test
+windows  | go   | Windows edition: tax90.exe and its tests under Wine   | $make windows-test
 suite    | go   | the whole suite                                       | $make unit
 EOF_STAGES
 )

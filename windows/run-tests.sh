@@ -27,7 +27,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # Started here with no terminal, the server and Wine's helpers never hold
 # a test's pseudo-terminal open after its program has ended.
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
+# (It fails when a server for the prefix is running already: that one
+# serves.)
+"$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
 trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
 "$WINE" wineboot </dev/null >/dev/null 2>&1
 
