@@ -43,7 +43,18 @@ cat >"$program" <<EOF_PROGRAM
 exec "$WINE" "$windows_dir/tax90.exe" "\$@"
 EOF_PROGRAM
 chmod 0755 "$program"
+# The probe runs tax90.exe in a console of its own and reports the
+# console's state before and after; it takes the report's file as its first
+# argument, the rest for tax90.exe.
+probe="$tests_dir/console-probe-wine"
+cat >"$probe" <<EOF_PROBE
+#!/bin/sh
+report=\$1
+shift
+exec "$WINE" "$tests_dir/console_probe.exe" "\$report" "Z:$windows_dir/tax90.exe" "\$@"
+EOF_PROBE
+chmod 0755 "$probe"
 echo "windows-test: the end-to-end tests under Wine"
-TAX90_E2E_PROGRAM="$program" "$e2e_dir/tests/wine_e2e_tests" "$@" || failed=1
+TAX90_E2E_PROGRAM="$program" TAX90_WINE_PROBE="$probe" "$e2e_dir/tests/wine_e2e_tests" "$@" || failed=1
 
 exit "$failed"

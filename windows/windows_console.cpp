@@ -85,12 +85,10 @@ void WindowsConsole::take_input(bool wait) {
     // Size events and keys alike: the window as it is now decides whether
     // the keys are handed over.
     check_window();
-    // The notice offers Ctrl+C as the way out; the keys held until then go
-    // with it. Everywhere else Ctrl+C is a key.
-    if (too_small_ && std::find(keys_.begin() + static_cast<std::ptrdiff_t>(before), keys_.end(), CTRL_C) != keys_.end()) {
-        keys_.clear();
+    // The notice offers Ctrl+C as the way out, and the program ends with
+    // the keys held until then unread. Everywhere else Ctrl+C is a key.
+    if (too_small_ && std::find(keys_.begin() + static_cast<std::ptrdiff_t>(before), keys_.end(), CTRL_C) != keys_.end())
         throw LeftAtNotice{};
-    }
 }
 
 std::optional<KeyCode> WindowsConsole::next_key(bool wait) {

@@ -9,7 +9,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "support/golden.hpp"
 #include "support/pty_harness.hpp"
@@ -208,6 +211,77 @@ INSTANTIATE_TEST_SUITE_P(Ends, WineEnds,
                                          // Wine's console signals Ctrl+C even with processed input off.
                                          EndPath{"ctrl_c", "S", INTERRUPTED_STATUS, "? S  ", true}),
                          [](const testing::TestParamInfo<EndPath>& info) { return std::string(info.param.name); });
+
+// The console's own state, which no pseudo-terminal shows: the probe
+// (TAX90_WINE_PROBE, also written by make windows-test) gives the console
+// a text attribute and a cursor size of its own, runs tax90.exe in it and
+// reports the state found before and after.
+struct ProbeReport {
+    std::string before, after, exit;
+};
+
+ProbeReport run_probe(const std::string& keys, bool then_ctrl_c) {
+    const char* probe = std::getenv("TAX90_WINE_PROBE");
+    if (probe == nullptr || *probe == '\0') throw std::runtime_error("TAX90_WINE_PROBE names no program");
+    char path[] = "/tmp/tax90-probe-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) throw std::runtime_error("cannot make a file for the probe");
+    ::close(fd);
+    PtyOptions options;
+    options.args = {std::string("Z:") + path};
+    {
+        PtyProgram p(probe, options);
+        to_worksheet(p);
+        p.send(keys);
+        if (then_ctrl_c) {
+            EXPECT_TRUE(p.wait_until(shows(2, 30, "? S"), WAIT)) << p.screen_text();
+            p.send("\x03");
+        }
+        const ExitStatus status = p.wait_exit(WAIT);
+        EXPECT_TRUE(status.exited && status.code == 0) << "the probe: " << status.describe() << "\n" << p.screen_text();
+    }
+    ProbeReport report;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t colon = line.find(": ");
+        const std::string name = line.substr(0, colon);
+        const std::string value = colon == std::string::npos ? "" : line.substr(colon + 2);
+        if (name == "before") report.before = value;
+        if (name == "after") report.after = value;
+        if (name == "exit") report.exit = value;
+    }
+    ::unlink(path);
+    return report;
+}
+
+struct ProbedEnd {
+    const char* name;
+    std::string keys;
+    bool then_ctrl_c;
+    const char* exit;  // tax90.exe's exit code as the probe prints it
+};
+
+void PrintTo(const ProbedEnd& end, std::ostream* out) { *out << end.name; }
+
+class WineConsoleState : public testing::TestWithParam<ProbedEnd> {};
+
+// The input and output modes, the cursor's size and visibility and the
+// text attribute, put back on every way out.
+TEST_P(WineConsoleState, PutBackOnEveryEnd) {
+    const ProbedEnd& end = GetParam();
+    const ProbeReport report = run_probe(end.keys, end.then_ctrl_c);
+    ASSERT_NE(report.before, "") << "the probe reported nothing";
+    EXPECT_EQ(report.after, report.before);
+    EXPECT_EQ(report.exit, end.exit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, WineConsoleState,
+                         testing::Values(ProbedEnd{"f9", std::string(xterm::F9), false, "0"}, ProbedEnd{"q", "q\r", false, "0"},
+                                         ProbedEnd{"n_at_try_again", "S\r1\r2\r3\rR0\r0\r0\r0\r0\r0\r0\rn", false, "0"},
+                                         ProbedEnd{"fault_report", "S\r1E38\r", false, "0"},
+                                         // STATUS_CONTROL_C_EXIT
+                                         ProbedEnd{"ctrl_c", "S", true, "0xc000013a"}),
+                         [](const testing::TestParamInfo<ProbedEnd>& info) { return std::string(info.param.name); });
 
 TEST(WineEnds, FaultReportStaysWithTheCursorUnderTheScreenInATallerWindow) {
     PtyOptions options;
