@@ -133,6 +133,14 @@ windows-test: windows-test-deps windows-zip
 	cmake --build $(WINE_E2E_DIR) -j$(JOBS) --target wine_e2e_tests
 	sh windows/run-tests.sh $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
 
+# Figures of tax90.exe under Wine: the start, and the CPU used while it
+# waits for a key.
+windows-bench: windows-test-deps windows
+	cmake -S . -B $(WINDOWS_TEST_DIR) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
+	cmake -S . -B $(WINE_E2E_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
+	cmake --build $(WINE_E2E_DIR) -j$(JOBS) --target wine_idle_cpu
+	sh windows/run-tests.sh --bench $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
+
 windows-deps:
 	@sh tools/install-packages.sh $(WINDOWS_PACKAGES)
 

@@ -7,8 +7,14 @@
 # is ended with it.
 # Arguments: the Windows build (tax90.exe, the zip), the cross-built tests'
 # build (unit_tests.exe, the prefix), the Linux build of the end-to-end
-# tests, then any arguments for the end-to-end tests.
+# tests, then any arguments for the end-to-end tests. With --bench first,
+# the figures of windows/bench/wine_idle_cpu.cpp instead of the tests.
 set -eu
+mode=test
+if [ "${1:-}" = --bench ]; then
+    mode=bench
+    shift
+fi
 windows_dir=$(cd "$1" && pwd)
 tests_dir=$(cd "$2" && pwd)
 e2e_dir=$(cd "$3" && pwd)
@@ -33,10 +39,6 @@ fi
 trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
 "$WINE" wineboot </dev/null >/dev/null 2>&1
 
-failed=0
-echo "windows-test: the unit suite under Wine"
-"$WINE" "$tests_dir/unit_tests.exe" </dev/null || failed=1
-
 program="$tests_dir/tax90-wine"
 cat >"$program" <<EOF_PROGRAM
 #!/bin/sh
@@ -54,6 +56,14 @@ shift
 exec "$WINE" "$tests_dir/console_probe.exe" "\$report" "Z:$windows_dir/tax90.exe" "\$@"
 EOF_PROBE
 chmod 0755 "$probe"
+if [ "$mode" = bench ]; then
+    TAX90_E2E_PROGRAM="$program" "$e2e_dir/tests/wine_idle_cpu"
+    exit
+fi
+
+failed=0
+echo "windows-test: the unit suite under Wine"
+"$WINE" "$tests_dir/unit_tests.exe" </dev/null || failed=1
 echo "windows-test: the end-to-end tests under Wine"
 TAX90_E2E_PROGRAM="$program" TAX90_WINE_PROBE="$probe" "$e2e_dir/tests/wine_e2e_tests" "$@" || failed=1
 
