@@ -44,6 +44,10 @@ const KEYS = {
   f10: '\x1b[21~',
 };
 const HIDE_CURSOR = '\x1b[?25l';
+const ESC = '\x1b';
+// Longer than the program's own wait after an Esc for the rest of a
+// sequence (50 ms).
+const ESCAPE_GAP_MS = 80;
 
 const BASE_FONT_SIZE = 16;
 const MIN_FONT_SIZE = 5;
@@ -69,16 +73,38 @@ class ProgramHost {
     this.wake = null;
     this.restart = null;
     this.firstFrame = true;
+    this.held = [];
+    this.escapeUntil = 0;
   }
 
-  // Queues bytes for the program and ends its wait if it is waiting.
+  // Queues bytes for the program and ends its wait if it is waiting. What
+  // follows a lone Esc is held until the program's wait after an Esc has
+  // passed, so that Esc then another key, tapped or typed quickly, is not
+  // read as one sequence (Esc then F10 as Alt+F10).
   send(text) {
     if (this.restart) return; // the program has ended: keys go nowhere
+    if (this.held.length > 0 || performance.now() < this.escapeUntil) {
+      this.held.push(text);
+      if (this.held.length === 1) setTimeout(() => this.release(), this.escapeUntil - performance.now());
+      return;
+    }
+    this.deliver(text);
+  }
+
+  deliver(text) {
     const bytes = encoder.encode(text);
     if (bytes.length === 0) return;
     this.chunks.push(bytes);
     this.length += bytes.length;
+    if (text === ESC) this.escapeUntil = performance.now() + ESCAPE_GAP_MS;
     if (this.wake) this.wake(1);
+  }
+
+  // Hands over what was held after an Esc, up to the next lone Esc.
+  release() {
+    if (this.restart) return;
+    while (this.held.length > 0 && performance.now() >= this.escapeUntil) this.deliver(this.held.shift());
+    if (this.held.length > 0) setTimeout(() => this.release(), this.escapeUntil - performance.now());
   }
 
   inputLength() {
@@ -136,11 +162,12 @@ class ProgramHost {
         this.restart = null;
         this.chunks = [];
         this.length = 0;
+        this.held = [];
         resolve();
       };
-      // No cursor over the last screen: the next run shows its own.
-      this.terminal.write(HIDE_CURSOR);
-      this.onEnd();
+      // No cursor over the last screen (the next run shows its own); the
+      // page says the program has ended once that screen is all shown.
+      this.terminal.write(HIDE_CURSOR, this.onEnd);
     });
   }
 

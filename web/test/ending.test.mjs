@@ -1,5 +1,6 @@
 // The ends of the program and starting again: a fault report stays on the
-// screen, the page offers a new start, and the new run is a whole one.
+// screen with no cursor over it, the page offers a new start (and only
+// then), and the new run is a whole one on a fresh console.
 import assert from 'node:assert/strict';
 import * as nodeTest from 'node:test';
 import { toWorksheet, usePage } from './support/page.mjs';
@@ -11,6 +12,21 @@ async function waitForEnd(tab) {
   await tab.page.waitForFunction(() => document.body.dataset.program === 'ended', { timeout: 5000 });
 }
 
+// Whether the terminal's cursor layer has anything drawn on it, once the
+// frames in flight have been painted.
+async function cursorDrawn(tab) {
+  return tab.page.evaluate(async () => {
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const canvas = document.querySelector('#terminal canvas.xterm-cursor-layer');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 3; i < data.length; i += 4) if (data[i] !== 0) return true;
+    return false;
+  });
+}
+
+const restartShown = (tab) =>
+  tab.page.$eval('#restart', (button) => !button.hidden && getComputedStyle(button).display !== 'none');
+
 describe('the end of the program', () => {
   test('an amount too large for line 1 stops with the fault report', async () => {
     const tab = await openPage();
@@ -18,7 +34,37 @@ describe('the end of the program', () => {
     await tab.type('S\r2\r1E39\r');
     await tab.waitForGolden('fault-overflow');
     await waitForEnd(tab);
-    assert.equal(await tab.page.$eval('#restart', (button) => button.hidden), false);
+    assert.equal(await restartShown(tab), true);
+    assert.equal(await cursorDrawn(tab), false, 'a cursor is drawn over the ended screen');
+  });
+
+  test('Start again is offered only once the program has ended', async () => {
+    const tab = await openPage();
+    await tab.waitForGolden('disclaimer');
+    assert.equal(await restartShown(tab), false, 'at the disclaimer');
+    await tab.type(' ');
+    await tab.waitForGolden('introduction');
+    await tab.type(' ');
+    await tab.waitForGolden('worksheet');
+    assert.equal(await restartShown(tab), false, 'at the worksheet');
+    assert.equal(await cursorDrawn(tab), true, 'the filing status field shows its cursor');
+  });
+
+  // A new run must not inherit the last one's console: F9 at the disclaimer
+  // is any key there, as on a first run.
+  test('after a fault report, the new run starts on a fresh console', async () => {
+    const tab = await openPage();
+    await toWorksheet(tab);
+    await tab.type('S\r2\r1E39\r');
+    await tab.waitForGolden('fault-overflow');
+    await waitForEnd(tab);
+    await tab.click('restart');
+    await tab.waitForGolden('disclaimer');
+    assert.equal(await tab.focused(), 'terminal');
+    await tab.press('F9');
+    await tab.waitForGolden('introduction');
+    await tab.type(' ');
+    await tab.waitForGolden('worksheet');
   });
 
   test('keys typed after the end change nothing, in this run or the next', async () => {

@@ -30,11 +30,36 @@ describe('editing an answer', () => {
   });
 });
 
+describe('text committed without keys', () => {
+  // An input method's commit, dictation or a phone keyboard's suggestion:
+  // the field gets the same bytes as typing them, once each, and typed keys
+  // around it are not doubled.
+  test('committed answers fill the fields as typed ones do', async () => {
+    const tab = await openPage();
+    await toWorksheet(tab);
+    await tab.commit('S');
+    await tab.waitForText(2, 30, '? S');
+    await tab.type('\r');
+    await tab.commit('2');
+    await tab.type('\r3');
+    await tab.commit('0000');
+    await tab.waitForText(...LINE_1_ANSWER, '? 30000 ');
+    await tab.type('\r');
+    await tab.commit('0');
+    await tab.type('\r');
+    await tab.waitForGolden('regular-line-6');
+  });
+});
+
 // Each way of sending a function key: the key itself, or its button.
 const WAYS = {
   key: (tab, name) => tab.press(name),
   button: (tab, name) => tab.click(name.toLowerCase()),
 };
+// The on-screen Esc is shown only on touch screens: by button, Esc is the
+// key itself.
+const onScreen = (name) => (name === 'Escape' ? 'escape' : name.toLowerCase());
+WAYS.button = (tab, name) => tab.click(onScreen(name));
 
 for (const [way, send] of Object.entries(WAYS)) {
   describe(`F9 and F10 by ${way}`, () => {
@@ -53,6 +78,21 @@ for (const [way, send] of Object.entries(WAYS)) {
       // Back at the first field, the answers go in as before.
       await tab.type(`S\r2\r30000\r0\r`);
       await tab.waitForGolden('regular-line-6');
+    });
+
+    // Esc, then at once F10: a clear answer, then a step back, not one
+    // sequence of the two.
+    test('Esc then F10 at once clears the answer and steps back', async () => {
+      const tab = await openPage();
+      await toWorksheet(tab);
+      await tab.type('S\r2\r300');
+      await tab.waitForText(...LINE_1_ANSWER, '? 300');
+      await send(tab, 'Escape');
+      await send(tab, 'F10');
+      // Had the Esc been lost, F10 would have typed -2 after 300; had the
+      // two been read as one, neither would have acted.
+      await tab.waitForText(...DEPENDENTS_ANSWER, '?       ');
+      assert.deepEqual(await tab.cursor(), { row: 3, column: 32 });
     });
 
     test('F9 in a numeric field ends the program and leaves the worksheet', async () => {

@@ -78,6 +78,24 @@ describe('the rendered screen', () => {
     assert.deepEqual(Object.keys(await cellColours(tab, [23, 23], [1, 79])), ['#ff55ff'], 'bottom side');
   });
 
+  test('the worksheet\'s frame is blue and its reminder on row 22 red', async () => {
+    const tab = await openPage();
+    await toWorksheet(tab);
+    await tab.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    // The colour most of the cells' lit pixels have (edges are blended).
+    const main = async (rows, columns) => {
+      const counts = Object.entries(await cellColours(tab, rows, columns)).filter(([hex]) => hex !== '#000000');
+      counts.sort((a, b) => b[1] - a[1]);
+      return counts[0]?.[0];
+    };
+    // The frame: row 22's run of half blocks before the reminder, and the
+    // left side.
+    assert.equal(await main([22, 22], [12, 18]), '#0000aa', 'the bottom side');
+    assert.equal(await main([2, 21], [1, 1]), '#0000aa', 'the left side');
+    // "Have your 1040ES instructions handy." from column 20.
+    assert.equal(await main([22, 22], [20, 55]), '#aa0000', 'the reminder');
+  });
+
   test('an answer on line 1 is brown, not dark yellow', async () => {
     const tab = await openPage();
     await toWorksheet(tab);

@@ -186,6 +186,11 @@ export class Tab {
     await this.page.click(`#${id}`);
   }
 
+  // A finger's tap on the element (a button by its id, or any selector).
+  async tap(target) {
+    await this.page.tap(/^[a-z0-9]+$/.test(target) ? `#${target}` : target);
+  }
+
   async programState() {
     return this.page.evaluate(() => document.body.dataset.program);
   }
@@ -260,11 +265,12 @@ export async function toWorksheet(tab) {
 
 // Registers before and after hooks for one browser per test file and
 // returns a function that opens a fresh page, closed after its test.
-export function usePage(t) {
+// options: as for Session.start.
+export function usePage(t, options = {}) {
   let session;
   const opened = [];
   t.before(async () => {
-    session = await Session.start();
+    session = await Session.start(options);
   });
   t.afterEach(async () => {
     while (opened.length > 0) await opened.pop().close();
