@@ -250,6 +250,11 @@ class Layout {
       strip.hidden = true;
       const style = getComputedStyle(main);
       const gap = parseFloat(style.rowGap) || 0;
+      const room = view.height - header.offsetHeight - parseFloat(style.paddingBottom);
+      // Beside the screen, the buttons in one narrow column where they fit
+      // in its height, else in two.
+      body.classList.toggle('one-column', !below);
+      if (!below && side.offsetHeight > room) body.classList.remove('one-column');
       const width = view.width - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - (below ? 0 : side.offsetWidth + gap);
       let height = view.height - header.offsetHeight - parseFloat(style.paddingBottom) - (below ? side.offsetHeight + gap : 0);
       let scale = Math.min(width / naturalWidth, height / naturalHeight);
@@ -260,7 +265,7 @@ class Layout {
         scale = Math.min(width / naturalWidth, height / naturalHeight);
       }
       withStrip = rowHeight * scale < READABLE_ROW;
-      arrangements.push({ below, scale, withStrip, width, height });
+      arrangements.push({ below, scale, withStrip, width, height, oneColumn: body.classList.contains('one-column') });
     }
     // Below wins only where it gives a clearly larger screen.
     return arrangements[1].scale > arrangements[0].scale * 1.02 ? arrangements[1] : arrangements[0];
@@ -273,6 +278,7 @@ class Layout {
     document.documentElement.style.setProperty('--view-height', `${view.height}px`);
     const chosen = this.arrange(view);
     body.classList.toggle('below', chosen.below);
+    body.classList.toggle('one-column', chosen.oneColumn);
     strip.hidden = !chosen.withStrip;
     const terminal = this.terminal;
     const fits = () => screen.offsetWidth <= chosen.width && screen.offsetHeight <= chosen.height;

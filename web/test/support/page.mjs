@@ -278,8 +278,8 @@ export function usePage(t, options = {}) {
   t.after(async () => {
     await session?.close();
   });
-  return async (viewport) => {
-    const tab = await session.open(viewport);
+  return async (viewport, options) => {
+    const tab = await session.open(viewport, options);
     opened.push(tab);
     return tab;
   };

@@ -44,6 +44,11 @@ export async function serveSite(root) {
   return {
     url: `http://127.0.0.1:${port}/`,
     served,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // Closes the server and every connection a browser keeps open to it.
+    close: () =>
+      new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+      }),
   };
 }
