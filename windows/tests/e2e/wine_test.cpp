@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/golden.hpp"
@@ -339,17 +340,28 @@ TEST(WineSizes, TooSmallAtTheStartShowsTheNoticeAndHoldsTheKeys) {
     expect_terminal_given_back(p);
 }
 
+// What a command prints on standard output and error, and its status.
+struct CommandResult {
+    std::string output;
+    int status = -1;
+};
+
+CommandResult run_command(const std::string& command) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+    CommandResult result;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
 // What the Linux build prints for the same arguments, by lines.
 std::vector<std::string> linux_output(const std::vector<std::string>& args) {
     std::string command = TAX90_LINUX_PROGRAM;
     for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    ::pclose(pipe);
+    const std::string text = run_command(command).output;
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -394,6 +406,14 @@ INSTANTIATE_TEST_SUITE_P(Arguments, WineCommandLine,
                                          Arguments{"version", {"--version"}, 0}, Arguments{"unknown", {"--frobnicate"}, 2},
                                          Arguments{"operand", {"extra"}, 2}),
                          [](const testing::TestParamInfo<Arguments>& info) { return std::string(info.param.name); });
+
+// Input or output not a console (a file, a pipe): refused before anything
+// is changed.
+TEST(WineCommandLine, RefusesInputOrOutputThatIsNoConsole) {
+    const CommandResult result = run_command("'" + program() + "' </dev/null");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("tax90: standard input and output must be a console"), std::string::npos) << result.output;
+}
 
 }  // namespace
 }  // namespace tax90::test
