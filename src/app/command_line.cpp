@@ -42,8 +42,8 @@ constexpr const char* HELP =
     "  clear a half-typed answer. -1 and -2 typed as amounts leave or step back\n"
     "  too. F9 does nothing at the two try-again questions.\n"
     "\n"
-    "Full documentation: man tax90 (from the source tree: man ./doc/tax90.1),\n"
-    "and the user's guide, doc/guide.md.\n";
+    "Full documentation: man tax90 (from the source tree: man ./doc/tax90.1;\n"
+    "tax90.txt in the Windows zip), and the user's guide, doc/guide.md.\n";
 
 constexpr const char* VERSION = "tax90 " TAX90_VERSION
                                 "\n"
