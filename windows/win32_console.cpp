@@ -130,8 +130,10 @@ void Win32Console::read_input(std::vector<ConsoleInput>& records, bool wait) {
 }
 
 void Win32Console::write_cells(int row, int column, std::span<const ConsoleCell> cells) {
-    std::array<CHAR_INFO, 256> buffer{};
-    const auto count = std::min(cells.size(), buffer.size());
+    // A row of the notice is as wide as the window, which may be wider than
+    // the screen.
+    std::vector<CHAR_INFO> buffer(cells.size());
+    const std::size_t count = cells.size();
     for (std::size_t i = 0; i < count; ++i) {
         buffer[i].Char.UnicodeChar = static_cast<WCHAR>(cells[i].character);
         buffer[i].Attributes = cells[i].attributes;
