@@ -284,6 +284,16 @@ INSTANTIATE_TEST_SUITE_P(Ends, WineConsoleState,
                                          ProbedEnd{"ctrl_c", "S", true, "0xc000013a"}),
                          [](const testing::TestParamInfo<ProbedEnd>& info) { return std::string(info.param.name); });
 
+// The terminal closed, as when its window is: Wine's console goes, and the
+// program with it.
+TEST(WineEnds, HangUpEndsTheProgram) {
+    PtyProgram p(program());
+    to_worksheet(p);
+    p.hang_up();
+    const ExitStatus status = p.wait_exit(WAIT);
+    EXPECT_FALSE(status.timed_out) << "still running after the terminal went away";
+}
+
 TEST(WineEnds, FaultReportStaysWithTheCursorUnderTheScreenInATallerWindow) {
     PtyOptions options;
     options.rows = 30;
