@@ -1,8 +1,156 @@
-// Loaded before everything else and run as soon as it arrives: starts
-// fetching and compiling the program's WebAssembly while the terminal's
-// scripts are still loading. The page's script (tax90.js) imports the
-// compiled module from here.
-export const programModule = WebAssembly.compileStreaming(fetch('tax90_program.wasm'));
-// The page reports a failure when it instantiates; this only keeps an early
-// failure from being reported twice as unhandled.
-programModule.catch(() => {});
+// Loaded before everything else and run as soon as it arrives: fetches,
+// compiles and starts the program while the terminal's scripts are still
+// loading. Its frames wait in the host until the page (tax90.js) hands the
+// host its terminal.
+import createTax90Program from './tax90_program.js';
+
+const HIDE_CURSOR = '\x1b[?25l';
+const ESC = '\x1b';
+// Longer than the program's own wait after an Esc for the rest of a
+// sequence (50 ms).
+const ESCAPE_GAP_MS = 80;
+const encoder = new TextEncoder();
+
+// The program's side of the page: the input bytes it has not taken yet, its
+// wait for more, its frames, and its end.
+class ProgramHost {
+  constructor() {
+    this.terminal = null;
+    this.frames = []; // written before the terminal was there
+    this.chunks = [];
+    this.length = 0;
+    this.wake = null;
+    this.restart = null;
+    this.firstFrame = true;
+    this.held = [];
+    this.escapeUntil = 0;
+  }
+
+  // Queues bytes for the program and ends its wait if it is waiting. What
+  // follows a lone Esc is held until the program's wait after an Esc has
+  // passed, so that Esc then another key, tapped or typed quickly, is not
+  // read as one sequence (Esc then F10 as Alt+F10).
+  send(text) {
+    if (this.restart) return; // the program has ended: keys go nowhere
+    if (this.held.length > 0 || performance.now() < this.escapeUntil) {
+      this.held.push(text);
+      if (this.held.length === 1) setTimeout(() => this.release(), this.escapeUntil - performance.now());
+      return;
+    }
+    this.deliver(text);
+  }
+
+  deliver(text) {
+    const bytes = encoder.encode(text);
+    if (bytes.length === 0) return;
+    this.chunks.push(bytes);
+    this.length += bytes.length;
+    if (text === ESC) this.escapeUntil = performance.now() + ESCAPE_GAP_MS;
+    if (this.wake) this.wake(1);
+  }
+
+  // Hands over what was held after an Esc, up to the next lone Esc.
+  release() {
+    if (this.restart) return;
+    while (this.held.length > 0 && performance.now() >= this.escapeUntil) this.deliver(this.held.shift());
+    if (this.held.length > 0) setTimeout(() => this.release(), this.escapeUntil - performance.now());
+  }
+
+  inputLength() {
+    return this.length;
+  }
+
+  // Moves queued bytes into target (a view of the program's memory).
+  takeInput(target) {
+    let taken = 0;
+    while (this.chunks.length > 0 && taken < target.length) {
+      const chunk = this.chunks[0];
+      const count = Math.min(chunk.length, target.length - taken);
+      target.set(chunk.subarray(0, count), taken);
+      taken += count;
+      if (count === chunk.length) this.chunks.shift();
+      else this.chunks[0] = chunk.subarray(count);
+    }
+    this.length -= taken;
+    return taken;
+  }
+
+  // Resolves to 1 when input arrives, to 0 once timeoutMs (-1: never) has
+  // passed. No timer runs while the program waits for a key.
+  waitForInput(timeoutMs) {
+    if (this.length > 0) return Promise.resolve(1);
+    return new Promise((resolve) => {
+      let timer = null;
+      this.wake = (value) => {
+        this.wake = null;
+        if (timer !== null) clearTimeout(timer);
+        resolve(value);
+      };
+      if (timeoutMs >= 0) timer = setTimeout(() => this.wake(0), timeoutMs);
+    });
+  }
+
+  // The page's terminal, once its scripts have loaded, and what the page
+  // does after the first frame, after each frame and at the end.
+  attach(terminal, on) {
+    this.terminal = terminal;
+    this.onFirstFrame = on.firstFrame;
+    this.onFrame = on.frame;
+    this.onEnd = on.end;
+    const frames = this.frames;
+    this.frames = null;
+    for (const bytes of frames) this.write(bytes);
+    if (this.endPending) this.showEnd();
+  }
+
+  // Shows one frame of the program's output.
+  write(bytes) {
+    if (!this.terminal) {
+      this.frames.push(bytes);
+      return;
+    }
+    if (this.firstFrame) {
+      this.firstFrame = false;
+      this.terminal.write(bytes, () => {
+        performance.mark('tax90-first-screen');
+        this.onFirstFrame();
+        this.onFrame();
+      });
+    } else {
+      this.terminal.write(bytes, this.onFrame);
+    }
+  }
+
+  // The program has ended; resolves when the page starts it again.
+  programEnded() {
+    return new Promise((resolve) => {
+      this.restart = () => {
+        this.restart = null;
+        this.chunks = [];
+        this.length = 0;
+        this.held = [];
+        resolve();
+      };
+      if (this.terminal) this.showEnd();
+      else this.endPending = true;
+    });
+  }
+
+  // No cursor over the last screen (the next run shows its own); the page
+  // says the program has ended once that screen is all shown.
+  showEnd() {
+    this.endPending = false;
+    this.terminal.write(HIDE_CURSOR, this.onEnd);
+  }
+
+  // Starts the program again after its end.
+  startAgain() {
+    if (this.restart) this.restart();
+  }
+}
+
+export const host = new ProgramHost();
+
+// Resolves once the program runs; rejects when it could not be loaded.
+export const programStarted = createTax90Program({ tax90Host: host });
+programStarted.catch(() => {}); // the page reports it

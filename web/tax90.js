@@ -1,10 +1,10 @@
-// The page's host for the program: an 80x25 terminal that shows the
-// program's frames and hands it the bytes typed or committed, the on-screen
-// keys, a copy of the screen as text, a magnified strip of the line being
-// answered on small screens, starting again once the program has ended, and
-// the service worker that lets the page start offline.
-import createTax90Program from './tax90_program.js';
-import { programModule } from './start.js';
+// The page around the program (which start.js has already started): an
+// 80x25 terminal that shows the program's frames and hands it the bytes
+// typed or committed, the on-screen keys, a copy of the screen as text, a
+// magnified strip of the line being answered on small screens, starting
+// again once the program has ended, and the service worker that lets the
+// page start offline.
+import { host, programStarted } from './start.js';
 
 const COLUMNS = 80;
 const ROWS = 25;
@@ -43,11 +43,6 @@ const KEYS = {
   f9: '\x1b[20~',
   f10: '\x1b[21~',
 };
-const HIDE_CURSOR = '\x1b[?25l';
-const ESC = '\x1b';
-// Longer than the program's own wait after an Esc for the rest of a
-// sequence (50 ms).
-const ESCAPE_GAP_MS = 80;
 
 const BASE_FONT_SIZE = 16;
 const MIN_FONT_SIZE = 5;
@@ -58,124 +53,6 @@ const READABLE_ROW = 12;
 // The frame's block and line characters, which a screen reader would read
 // out one by one.
 const FRAME_CHARACTERS = /[\u2500-\u259f]/g;
-const encoder = new TextEncoder();
-
-// The program's side of the page: the input bytes it has not taken yet, its
-// wait for more, its frames, and its end.
-class ProgramHost {
-  constructor(terminal, onFirstFrame, onFrame, onEnd) {
-    this.terminal = terminal;
-    this.onFirstFrame = onFirstFrame;
-    this.onFrame = onFrame;
-    this.onEnd = onEnd;
-    this.chunks = [];
-    this.length = 0;
-    this.wake = null;
-    this.restart = null;
-    this.firstFrame = true;
-    this.held = [];
-    this.escapeUntil = 0;
-  }
-
-  // Queues bytes for the program and ends its wait if it is waiting. What
-  // follows a lone Esc is held until the program's wait after an Esc has
-  // passed, so that Esc then another key, tapped or typed quickly, is not
-  // read as one sequence (Esc then F10 as Alt+F10).
-  send(text) {
-    if (this.restart) return; // the program has ended: keys go nowhere
-    if (this.held.length > 0 || performance.now() < this.escapeUntil) {
-      this.held.push(text);
-      if (this.held.length === 1) setTimeout(() => this.release(), this.escapeUntil - performance.now());
-      return;
-    }
-    this.deliver(text);
-  }
-
-  deliver(text) {
-    const bytes = encoder.encode(text);
-    if (bytes.length === 0) return;
-    this.chunks.push(bytes);
-    this.length += bytes.length;
-    if (text === ESC) this.escapeUntil = performance.now() + ESCAPE_GAP_MS;
-    if (this.wake) this.wake(1);
-  }
-
-  // Hands over what was held after an Esc, up to the next lone Esc.
-  release() {
-    if (this.restart) return;
-    while (this.held.length > 0 && performance.now() >= this.escapeUntil) this.deliver(this.held.shift());
-    if (this.held.length > 0) setTimeout(() => this.release(), this.escapeUntil - performance.now());
-  }
-
-  inputLength() {
-    return this.length;
-  }
-
-  // Moves queued bytes into target (a view of the program's memory).
-  takeInput(target) {
-    let taken = 0;
-    while (this.chunks.length > 0 && taken < target.length) {
-      const chunk = this.chunks[0];
-      const count = Math.min(chunk.length, target.length - taken);
-      target.set(chunk.subarray(0, count), taken);
-      taken += count;
-      if (count === chunk.length) this.chunks.shift();
-      else this.chunks[0] = chunk.subarray(count);
-    }
-    this.length -= taken;
-    return taken;
-  }
-
-  // Resolves to 1 when input arrives, to 0 once timeoutMs (-1: never) has
-  // passed. No timer runs while the program waits for a key.
-  waitForInput(timeoutMs) {
-    if (this.length > 0) return Promise.resolve(1);
-    return new Promise((resolve) => {
-      let timer = null;
-      this.wake = (value) => {
-        this.wake = null;
-        if (timer !== null) clearTimeout(timer);
-        resolve(value);
-      };
-      if (timeoutMs >= 0) timer = setTimeout(() => this.wake(0), timeoutMs);
-    });
-  }
-
-  // Shows one frame of the program's output.
-  write(bytes) {
-    if (this.firstFrame) {
-      this.firstFrame = false;
-      this.terminal.write(bytes, () => {
-        performance.mark('tax90-first-screen');
-        this.onFirstFrame();
-        this.onFrame();
-      });
-    } else {
-      this.terminal.write(bytes, this.onFrame);
-    }
-  }
-
-  // The program has ended; resolves when the page starts it again.
-  programEnded() {
-    return new Promise((resolve) => {
-      this.restart = () => {
-        this.restart = null;
-        this.chunks = [];
-        this.length = 0;
-        this.held = [];
-        resolve();
-      };
-      // No cursor over the last screen (the next run shows its own); the
-      // page says the program has ended once that screen is all shown.
-      this.terminal.write(HIDE_CURSOR, this.onEnd);
-    });
-  }
-
-  // Starts the program again after its end.
-  startAgain() {
-    if (this.restart) this.restart();
-  }
-}
 
 function screenLine(terminal, row) {
   const buffer = terminal.buffer.active;
@@ -282,23 +159,48 @@ class Layout {
     strip.hidden = !chosen.withStrip;
     const terminal = this.terminal;
     const fits = () => screen.offsetWidth <= chosen.width && screen.offsetHeight <= chosen.height;
-    const scale = () => Math.min(chosen.width / screen.offsetWidth, chosen.height / screen.offsetHeight);
-    const clamp = (size) => Math.max(MIN_FONT_SIZE, Math.min(MAX_FONT_SIZE, size));
-    let size = clamp(Math.floor(terminal.options.fontSize * chosen.scale * 4) / 4);
+    // The largest size whose cells, as the terminal will size them, fit;
+    // then tried, and made smaller while the terminal's own measure does
+    // not fit after all.
+    let size = this.largestFitting(chosen.width, chosen.height);
     terminal.options.fontSize = size;
-    for (let tries = 0; tries < 12 && !fits() && size > MIN_FONT_SIZE; tries += 1) {
-      size = clamp(Math.min(size - 0.25, Math.floor(size * scale() * 4) / 4));
+    for (let tries = 0; tries < 8 && !fits() && size > MIN_FONT_SIZE; tries += 1) {
+      size -= 0.25;
       terminal.options.fontSize = size;
     }
-    for (let tries = 0; tries < 8 && fits() && size < MAX_FONT_SIZE; tries += 1) {
-      terminal.options.fontSize = size + 0.25;
-      if (!fits()) {
-        terminal.options.fontSize = size;
-        break;
-      }
-      size += 0.25;
-    }
     updateStrip(terminal, strip);
+  }
+
+  // The terminal's cells at a font size, as it computes them: the font's
+  // advance and height (from the same text metrics it takes) in whole
+  // device pixels.
+  screenSize(size) {
+    if (!this.metrics || this.metrics.font !== this.terminal.options.fontFamily) {
+      const context = new OffscreenCanvas(10, 10).getContext('2d');
+      context.font = `100px ${this.terminal.options.fontFamily}`;
+      const measured = context.measureText('W');
+      this.metrics = {
+        font: this.terminal.options.fontFamily,
+        width: measured.width / 100,
+        height: (measured.fontBoundingBoxAscent + measured.fontBoundingBoxDescent) / 100,
+      };
+    }
+    const ratio = window.devicePixelRatio || 1;
+    const cellWidth = Math.floor(this.metrics.width * size * ratio);
+    const cellHeight = Math.ceil(this.metrics.height * size * ratio);
+    return { width: Math.round((COLUMNS * cellWidth) / ratio), height: Math.round((ROWS * cellHeight) / ratio) };
+  }
+
+  largestFitting(width, height) {
+    const { metrics } = this.screenSize(BASE_FONT_SIZE) && this;
+    let size = Math.floor(Math.min(width / (COLUMNS * metrics.width), height / (ROWS * metrics.height)) * 4) / 4 + 0.25;
+    size = Math.max(MIN_FONT_SIZE, Math.min(MAX_FONT_SIZE, size));
+    while (size > MIN_FONT_SIZE) {
+      const screen = this.screenSize(size);
+      if (screen.width <= width && screen.height <= height) break;
+      size -= 0.25;
+    }
+    return size;
   }
 
   // One fit for a burst of resize events.
@@ -385,6 +287,7 @@ function main() {
   // style element in the page.
   terminal.loadAddon(new window.CanvasAddon.CanvasAddon());
   terminal.open(element);
+  performance.mark('tax90-terminal-open');
   window.tax90Terminal = terminal;
   const textarea = element.querySelector('textarea');
 
@@ -410,7 +313,7 @@ function main() {
     body.classList.toggle('touch', touch);
     layout.request();
   };
-  showTouchKeys();
+  body.classList.toggle('touch', !finePointer.matches);
   finePointer.addEventListener?.('change', showTouchKeys);
   document.addEventListener(
     'keydown',
@@ -423,23 +326,26 @@ function main() {
     true,
   );
 
-  const host = new ProgramHost(
-    terminal,
-    () => {
+  host.attach(terminal, {
+    firstFrame: () => {
       // The rows for screen readers, made now so that they hold the first
       // screen at once rather than after the terminal's next slow update.
       const watch = leaveFrameUnread(element);
       terminal.options.screenReaderMode = true;
       watch();
+      // The service worker keeps the site's files so that the page starts
+      // with no network after one visit; a browser that refuses it loses
+      // only that.
+      navigator.serviceWorker?.register('sw.js').catch(() => {});
     },
-    () => updateStrip(terminal, strip),
-    () => {
+    frame: () => updateStrip(terminal, strip),
+    end: () => {
       body.dataset.program = 'ended';
       restartButton.hidden = false;
       setStatus('The program has ended. Start again to make another estimate.');
       restartButton.focus();
     },
-  );
+  });
   terminal.onData((data) => host.send(data));
 
   // Text committed to the input field in one piece, with no key pressed for
@@ -502,42 +408,24 @@ function main() {
     terminal.focus();
   });
 
-  // The first fit once the terminal has drawn, and so measured its cells.
-  const firstRender = terminal.onRender(() => {
-    firstRender.dispose();
-    layout.fit();
-  });
+  // The first fit at once: the terminal measures its cells as it opens, so
+  // it draws its first screen at the size it keeps.
+  layout.fit();
   terminal.onCursorMove(() => updateStrip(terminal, strip));
   window.addEventListener('resize', () => layout.request());
   window.visualViewport?.addEventListener('resize', () => layout.request());
   help.addEventListener('toggle', () => layout.request());
   terminal.focus();
 
-  createTax90Program({
-    tax90Host: host,
-    // The module compiling since the page began to load (start.js).
-    instantiateWasm(imports, receiveInstance) {
-      programModule
-        .then((module) => WebAssembly.instantiate(module, imports))
-        .then((instance) => receiveInstance(instance), failed);
-      return {};
+  programStarted.then(
+    () => {
+      body.dataset.program = 'running';
     },
-  }).then(() => {
-    body.dataset.program = 'running';
-  }, failed);
-
-  function failed(error) {
-    body.dataset.program = 'failed';
-    setStatus(`The program could not be loaded: ${error}`);
-  }
-
-  // The service worker keeps the site's files so that the page starts with
-  // no network after one visit. A browser that refuses it loses only that.
-  if ('serviceWorker' in navigator) {
-    window.addEventListener('load', () => {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
-    });
-  }
+    (error) => {
+      body.dataset.program = 'failed';
+      setStatus(`The program could not be loaded: ${error}`);
+    },
+  );
 }
 
 main();

@@ -1,6 +1,7 @@
-// Figures of the browser edition, printed, gating nothing: the bytes the
-// page transfers, navigation to the complete first screen, key to frame,
-// and what the page costs while it waits for a key.
+// Figures of the browser edition in Chromium, printed, gating nothing: the
+// bytes the page transfers, navigation to the complete first screen beside
+// an empty page's load, key to frame, and what the page costs while it
+// waits for a key.
 import { readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -35,44 +36,85 @@ function countTimers() {
   }
 }
 
+// The page's own requests, to its first screen (as its resource timings
+// list them), then what the service worker fetches to keep the site's
+// files; each file's gzip size as a server would send it compressed.
 async function transferFigures(session) {
   const tab = await session.open();
   await tab.waitForGolden('disclaimer');
+  const origin = session.server.url;
+  const own = await tab.page.evaluate(() => {
+    const screen = performance.getEntriesByName('tax90-first-screen')[0].startTime;
+    return [performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')]
+      .filter((entry) => entry.startTime <= screen)
+      .map((entry) => entry.name);
+  });
+  await tab.page.evaluate(() => navigator.serviceWorker.ready);
+  await tab.page.waitForFunction(async () => (await caches.keys()).length > 0, { timeout: 10000 });
   await tab.close();
-  let raw = 0;
-  let gzip = 0;
-  const lines = [];
-  for (const { path, bytes } of session.server.served) {
-    const body = readFileSync(join(SITE, path === '/' ? 'index.html' : path));
-    const packed = gzipSync(body, { level: 9 }).length;
-    raw += bytes;
-    gzip += packed;
-    lines.push(`  ${path.padEnd(22)} ${String(bytes).padStart(8)} raw ${String(packed).padStart(8)} gzip`);
-  }
-  console.log('Bytes the page transfers (every request of one load):');
-  for (const line of lines) console.log(line);
-  console.log(`  ${'all'.padEnd(22)} ${String(raw).padStart(8)} raw ${String(gzip).padStart(8)} gzip (${(gzip / 1024).toFixed(1)} KiB)`);
+  const report = (title, paths, note = '') => {
+    let raw = 0;
+    let gzip = 0;
+    console.log(title);
+    for (const path of paths) {
+      const body = readFileSync(join(SITE, path === '/' ? 'index.html' : path));
+      const packed = gzipSync(body, { level: 9 }).length;
+      raw += body.length;
+      gzip += packed;
+      console.log(`  ${path.padEnd(24)} ${String(body.length).padStart(8)} raw ${String(packed).padStart(8)} gzip`);
+    }
+    console.log(`  ${'all'.padEnd(24)} ${String(raw).padStart(8)} raw ${String(gzip).padStart(8)} gzip (${(gzip / 1024).toFixed(1)} KiB${note})`);
+  };
+  const pagePaths = own.map((url) => `/${url.slice(origin.length)}`);
+  report('Bytes the page transfers to its first screen (every request it makes):', pagePaths, ', target at most 160 KiB');
+  // What the server sent besides: the worker's script and its cache.
+  const rest = session.server.served.filter((response) => !response.extra).map((response) => response.path);
+  for (const path of pagePaths) rest.splice(rest.indexOf(path), 1);
+  report(
+    'Bytes fetched after the first screen: the service worker, and the files it keeps for offline use:',
+    rest,
+    '; from the browser\'s own cache where the server lets it cache them',
+  );
 }
 
+// Navigation to the first screen parsed into the terminal, and to an empty
+// page's load event, each in a new browser context (nothing cached); the
+// two alternate so that both see the same machine.
 async function firstScreenFigures(session) {
   const times = [];
+  const empty = [];
+  const compile = [];
   for (let i = 0; i < LOADS; i += 1) {
     const tab = await session.open();
     await tab.waitForGolden('disclaimer');
-    times.push(
-      await tab.page.evaluate(async () => {
-        // The first frame parsed into the terminal, then painted.
-        for (let tries = 0; tries < 200 && performance.getEntriesByName('tax90-first-screen').length === 0; tries += 1) {
-          await new Promise((resolve) => setTimeout(resolve, 5));
-        }
-        const parsed = performance.getEntriesByName('tax90-first-screen')[0].startTime;
-        return parsed;
-      }),
-    );
+    const timing = await tab.page.evaluate(async () => {
+      for (let tries = 0; tries < 200 && performance.getEntriesByName('tax90-first-screen').length === 0; tries += 1) {
+        await new Promise((resolve) => setTimeout(resolve, 5));
+      }
+      const resource = (name) => performance.getEntriesByType('resource').find((entry) => entry.name.endsWith(name));
+      return {
+        screen: performance.getEntriesByName('tax90-first-screen')[0].startTime,
+        wasmStart: resource('/tax90_program.wasm')?.startTime,
+        terminalLoaded: Math.max(resource('/xterm.js')?.responseEnd ?? 0, resource('/addon-canvas.js')?.responseEnd ?? 0),
+      };
+    });
+    times.push(timing.screen);
+    compile.push(timing.wasmStart - timing.terminalLoaded);
     await tab.close();
+    const blank = await session.browser.browser.createBrowserContext();
+    const page = await blank.newPage();
+    await page.goto(`${session.server.url}empty.html`, { waitUntil: 'load' });
+    empty.push(await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd));
+    await blank.close();
   }
-  console.log(`Navigation to the complete first screen (disclaimer parsed into the terminal), ${LOADS} loads:`);
+  const median = (values) => quantile([...values].sort((a, b) => a - b), 0.5);
+  console.log(`Navigation to the complete first screen (disclaimer parsed into the terminal), ${LOADS} cold loads:`);
   console.log(`  ${summary(times)}`);
+  console.log(`Navigation to an empty page's load event, ${LOADS} cold loads in the same run:`);
+  console.log(`  ${summary(empty)}`);
+  console.log(`  first screen / empty page: ${(median(times) / median(empty)).toFixed(2)}x (medians; target at most 5x)`);
+  console.log('The program\'s WebAssembly request, against the end of the terminal\'s scripts (negative: it started while they loaded):');
+  console.log(`  ${summary(compile)}`);
 }
 
 async function keyFigures(session) {
@@ -150,7 +192,10 @@ async function idleFigures(session) {
   });
 }
 
-const session = await Session.start({ beforeLoad: countTimers });
+const session = await Session.start({
+  beforeLoad: countTimers,
+  extra: { '/empty.html': '<!doctype html><html lang="en"><title>empty</title></html>' },
+});
 try {
   await transferFigures(session);
   await firstScreenFigures(session);

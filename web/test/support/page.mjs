@@ -34,11 +34,12 @@ export function golden(name) {
 // One browser and one server for a test file; a fresh page for each test.
 export class Session {
   // options.beforeLoad: a function run in every page before its scripts;
-  // options.scale: the browser's device pixel ratio (see browser.mjs).
+  // options.scale: the browser's device pixel ratio (see browser.mjs);
+  // options.extra: pages the server holds besides the site's (server.mjs).
   static async start(options = {}) {
     const session = new Session();
     session.beforeLoad = options.beforeLoad;
-    session.server = await serveSite(SITE);
+    session.server = await serveSite(SITE, options.extra);
     session.browser = await launchBrowser(ENGINE, options);
     return session;
   }

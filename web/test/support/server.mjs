@@ -16,11 +16,18 @@ const TYPES = {
 };
 
 // Serves `root`; resolves to { url, served, close() } where served lists
-// { path, bytes } for every response sent.
-export async function serveSite(root) {
+// { path, bytes } for every response sent. extra: pages served from memory,
+// by path ("/empty.html": its HTML).
+export async function serveSite(root, extra = {}) {
   const served = [];
   const server = createServer(async (request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
+    if (Object.hasOwn(extra, path)) {
+      response.writeHead(200, { 'Content-Type': TYPES['.html'], 'Cache-Control': 'no-store' });
+      response.end(extra[path]);
+      served.push({ path, bytes: Buffer.byteLength(extra[path]), extra: true });
+      return;
+    }
     const file = normalize(join(root, path === '/' ? 'index.html' : path));
     if (!file.startsWith(normalize(root))) {
       response.writeHead(403).end();
