@@ -313,7 +313,7 @@ function main() {
     body.classList.toggle('touch', touch);
     layout.request();
   };
-  body.classList.toggle('touch', !finePointer.matches);
+  body.classList.toggle('touch', !finePointer.matches || !keyboardUsed);
   finePointer.addEventListener?.('change', showTouchKeys);
   document.addEventListener(
     'keydown',
@@ -369,10 +369,6 @@ function main() {
     const text = event.data ?? event.dataTransfer?.getData('text/plain');
     if (text) host.send(text);
   });
-
-  // A tap on the screen gives it the keyboard (on a phone, opens the soft
-  // keyboard).
-  element.addEventListener('click', () => terminal.focus());
 
   const sendKey = (bytes) => {
     if (bytes === KEYS.enter) textarea.value = '';

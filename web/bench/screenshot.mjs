@@ -1,19 +1,47 @@
-// Takes the README's picture of the browser edition: the real page in
-// headless Chromium at the result of the README's worked example.
-// Argument: the PNG file to write.
+// Takes the README's pictures of the browser edition, the real page in
+// headless Chromium: on a 1366x768 desktop window at the result of the
+// README's worked example, and on a phone held upright (390x844, three
+// device pixels to the CSS pixel, touch) answering line 1 of the worksheet.
+// Arguments: the two PNG files to write.
 import { Session, toWorksheet } from '../test/support/page.mjs';
 
-const output = process.argv[2] ?? 'browser.png';
-const session = await Session.start();
+const [desktopFile = 'browser.png', phoneFile = 'phone.png'] = process.argv.slice(2);
+const painted = (tab) =>
+  tab.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+// A desktop has a mouse: the on-screen keys for touch screens go once a key
+// has been typed.
+const desktop = await Session.start({ mouse: true });
 try {
-  const tab = await session.open({ width: 1180, height: 760 });
+  const tab = await desktop.open({ width: 1366, height: 768 });
   await toWorksheet(tab);
   await tab.type('S\r2\r30000\r0\rR100\r13.5\r10000\r0\r0\r5000\r1000\r500\r');
   await tab.waitForGolden('regular-result');
-  await tab.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  await tab.page.screenshot({ path: output });
+  await painted(tab);
+  await tab.page.screenshot({ path: desktopFile });
   await tab.close();
-  console.log(`wrote ${output}`);
+  console.log(`wrote ${desktopFile}`);
 } finally {
-  await session.close();
+  await desktop.close();
+}
+
+const phone = await Session.start({ scale: 3 });
+try {
+  const tab = await phone.open({ width: 390, height: 844, deviceScaleFactor: 0, isMobile: true, hasTouch: true });
+  await tab.waitForGolden('disclaimer');
+  await tab.tap('#enter');
+  await tab.tap('#enter');
+  await tab.waitForGolden('worksheet');
+  for (const answer of ['S', '2']) {
+    await tab.commit(answer);
+    await tab.tap('#enter');
+  }
+  await tab.commit('30000');
+  await tab.waitForText(4, 30, '? 30000');
+  await painted(tab);
+  await tab.page.screenshot({ path: phoneFile });
+  await tab.close();
+  console.log(`wrote ${phoneFile}`);
+} finally {
+  await phone.close();
 }

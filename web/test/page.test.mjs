@@ -8,6 +8,7 @@ import { COLUMNS, ENGINE, ROWS, golden, toWorksheet, usePage } from './support/p
 
 const { describe, test } = nodeTest;
 const openPage = usePage(nodeTest);
+const openWithMouse = usePage(nodeTest, { mouse: true });
 
 const FRAME = /[\u2500-\u259f]/g;
 const FRAME_CHARACTER = /[\u2500-\u259f]/;
@@ -160,6 +161,24 @@ describe('the keyboard alone', () => {
     assert.equal(await tab.focused(), 'terminal');
     await tab.type(' ');
     await tab.waitForGolden('introduction');
+  });
+});
+
+describe('with a mouse', () => {
+  const shown = (tab) =>
+    tab.page.$$eval('#controls button', (buttons) =>
+      buttons.filter((button) => getComputedStyle(button).display !== 'none').map((button) => button.id),
+    );
+
+  test('the on-screen Enter, Esc and Backspace stay until a key is typed, then go', async () => {
+    const tab = await openWithMouse({ width: 1366, height: 768 });
+    await tab.waitForGolden('disclaimer');
+    assert.deepEqual(await shown(tab), ['enter', 'escape', 'backspace', 'f9', 'f10', 'copy']);
+    await tab.type(' ');
+    await tab.waitForGolden('introduction');
+    assert.deepEqual(await shown(tab), ['f9', 'f10', 'copy']);
+    assert.deepEqual(await tab.outsideView('#terminal .xterm-screen'), []);
+    assert.deepEqual(await tab.overflow(), { width: 0, height: 0 });
   });
 });
 

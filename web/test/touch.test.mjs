@@ -73,6 +73,10 @@ describe('a phone held upright, 390x844', { skip }, () => {
     const screen = await tab.box(SCREEN);
     assert.ok(screen.width >= 390 * 0.9, `the screen is ${screen.width} wide`);
     await checkKeys(tab);
+    // A tap on the screen gives it the keyboard (opens the soft keyboard).
+    await tab.page.focus('#copy');
+    await tab.tap(SCREEN);
+    assert.equal(await tab.focused(), 'terminal');
     // The strip: the answer being typed on line 1, and its label, in
     // letters of 12 CSS pixels or more.
     await tab.tap('enter');

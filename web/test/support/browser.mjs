@@ -36,7 +36,8 @@ export function findBrowser(engine = ENGINE) {
 
 // options.scale: a device pixel ratio for the whole browser, as a zoomed
 // page or a phone's screen has it (Chromium only: its emulated ratios leave
-// a canvas's device pixel size at its CSS size).
+// a canvas's device pixel size at its CSS size); options.mouse: a fine
+// pointer (both engines; headless, neither has a pointer at all).
 function chromiumOptions(options) {
   const args = [
     '--headless',
@@ -50,13 +51,18 @@ function chromiumOptions(options) {
   // Chromium's sandbox refuses to run as root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   if (options.scale) args.push(`--force-device-scale-factor=${options.scale}`);
+  // A mouse, as a desktop has (headless, Chromium has no pointer at all).
+  if (options.mouse) args.push('--blink-settings=primaryPointerType=4,availablePointerTypes=4,primaryHoverType=2,availableHoverTypes=2');
   return { browser: 'chrome', args };
 }
 
-function firefoxOptions() {
+function firefoxOptions(options) {
+  // A mouse: a fine pointer that can hover (the capability bits 2 and 4).
+  const mouse = options.mouse ? { 'ui.primaryPointerCapabilities': 6, 'ui.allPointerCapabilities': 6 } : {};
   return {
     browser: 'firefox',
     extraPrefsFirefox: {
+      ...mouse,
       // Nothing fetched from outside the page's own server.
       'app.update.enabled': false,
       'browser.safebrowsing.malware.enabled': false,
@@ -71,7 +77,7 @@ function firefoxOptions() {
 // Resolves to { browser, engine, close() }; close also removes the profile.
 export async function launchBrowser(engine = ENGINE, settings = {}) {
   const profile = mkdtempSync(join(tmpdir(), `tax90-${engine}-`));
-  const options = engine === 'firefox' ? firefoxOptions() : chromiumOptions(settings);
+  const options = engine === 'firefox' ? firefoxOptions(settings) : chromiumOptions(settings);
   const browser = await puppeteer.launch({
     ...options,
     executablePath: findBrowser(engine),
