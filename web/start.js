@@ -1,7 +1,7 @@
-// Loaded before everything else and run as soon as it arrives: fetches,
-// compiles and starts the program while the terminal's scripts are still
-// loading. Its frames wait in the host until the page (tax90.js) hands the
-// host its terminal.
+// The page's first script: starts the program (its WebAssembly fetched and
+// compiled meanwhile), then loads the terminal's scripts and the page's own
+// (tax90.js), which hands the host its terminal. The program's frames wait
+// in the host until then.
 import createTax90Program from './tax90_program.js';
 
 const HIDE_CURSOR = '\x1b[?25l';
@@ -154,3 +154,22 @@ export const host = new ProgramHost();
 // Resolves once the program runs; rejects when it could not be loaded.
 export const programStarted = createTax90Program({ tax90Host: host });
 programStarted.catch(() => {}); // the page reports it
+
+// A classic script of the site's, run in the order added.
+function loadScript(src) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = src;
+    script.async = false;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error(`${src} could not be loaded`));
+    document.head.append(script);
+  });
+}
+
+Promise.all([loadScript('xterm.js'), loadScript('addon-canvas.js')])
+  .then(() => import('./tax90.js'))
+  .catch((error) => {
+    document.body.dataset.program = 'failed';
+    document.getElementById('status').textContent = `The page could not be loaded: ${error.message}`;
+  });

@@ -103,10 +103,10 @@ function viewSize() {
 
 // Sizes the terminal's font so that its 80x25 cells fill as much of the view
 // as the buttons leave, beside the screen or below it, whichever gives the
-// larger screen. The terminal measures its cells again as soon as its font
-// changes, so each size is tried and measured at once; cells are whole
-// device pixels, so sizes do not scale evenly and the last steps are tried
-// one by one.
+// larger screen. The size is worked out from the font's metrics as the
+// terminal will size its cells (whole device pixels, so sizes do not scale
+// evenly), before the terminal opens, so that it draws its first screen at
+// the size it keeps.
 class Layout {
   constructor(terminal, parts) {
     this.terminal = terminal;
@@ -114,13 +114,12 @@ class Layout {
     this.pending = false;
   }
 
-  // The space for the screen in each arrangement, and whether the strip
-  // goes with it; the one where the screen would be larger.
+  // The space for the screen in each arrangement, the font size that fills
+  // it, and whether the strip goes with it; the arrangement where the
+  // screen would be larger.
   arrange(view) {
-    const { body, header, main, screen, side, strip } = this.parts;
-    const naturalWidth = screen.offsetWidth;
-    const naturalHeight = screen.offsetHeight;
-    const rowHeight = naturalHeight / ROWS;
+    const { body, header, main, side, strip } = this.parts;
+    const rowHeight = (size) => this.screenSize(size).height / ROWS;
     const arrangements = [];
     for (const below of [false, true]) {
       body.classList.toggle('below', below);
@@ -133,42 +132,45 @@ class Layout {
       body.classList.toggle('one-column', !below);
       if (!below && side.offsetHeight > room) body.classList.remove('one-column');
       const width = view.width - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - (below ? 0 : side.offsetWidth + gap);
-      let height = view.height - header.offsetHeight - parseFloat(style.paddingBottom) - (below ? side.offsetHeight + gap : 0);
-      let scale = Math.min(width / naturalWidth, height / naturalHeight);
-      let withStrip = rowHeight * scale < READABLE_ROW;
-      if (withStrip && below) {
+      let height = room - (below ? side.offsetHeight + gap : 0);
+      let size = this.largestFitting(width, height);
+      if (below && rowHeight(size) < READABLE_ROW) {
         strip.hidden = false;
         height -= strip.offsetHeight + gap;
-        scale = Math.min(width / naturalWidth, height / naturalHeight);
+        size = this.largestFitting(width, height);
       }
-      withStrip = rowHeight * scale < READABLE_ROW;
-      arrangements.push({ below, scale, withStrip, width, height, oneColumn: body.classList.contains('one-column') });
+      const withStrip = rowHeight(size) < READABLE_ROW;
+      arrangements.push({ below, size, withStrip, width, height, oneColumn: body.classList.contains('one-column') });
     }
     // Below wins only where it gives a clearly larger screen.
-    return arrangements[1].scale > arrangements[0].scale * 1.02 ? arrangements[1] : arrangements[0];
+    return arrangements[1].size > arrangements[0].size * 1.02 ? arrangements[1] : arrangements[0];
   }
 
+  // Sizes the font for the view; once the terminal is open, checks the size
+  // against the terminal's own measure and makes it smaller while it does
+  // not fit after all.
   fit() {
-    const { body, screen, strip } = this.parts;
-    if (!screen || screen.offsetWidth === 0) return;
+    const { body, strip } = this.parts;
     const view = viewSize();
     document.documentElement.style.setProperty('--view-height', `${view.height}px`);
     const chosen = this.arrange(view);
     body.classList.toggle('below', chosen.below);
     body.classList.toggle('one-column', chosen.oneColumn);
     strip.hidden = !chosen.withStrip;
-    const terminal = this.terminal;
+    this.chosen = chosen;
+    this.terminal.options.fontSize = chosen.size;
+    this.verify();
+  }
+
+  verify() {
+    const { terminal, chosen } = this;
+    const screen = terminal.element?.querySelector('.xterm-screen');
+    if (!screen) return;
     const fits = () => screen.offsetWidth <= chosen.width && screen.offsetHeight <= chosen.height;
-    // The largest size whose cells, as the terminal will size them, fit;
-    // then tried, and made smaller while the terminal's own measure does
-    // not fit after all.
-    let size = this.largestFitting(chosen.width, chosen.height);
-    terminal.options.fontSize = size;
-    for (let tries = 0; tries < 8 && !fits() && size > MIN_FONT_SIZE; tries += 1) {
-      size -= 0.25;
-      terminal.options.fontSize = size;
+    for (let tries = 0; tries < 8 && !fits() && terminal.options.fontSize > MIN_FONT_SIZE; tries += 1) {
+      terminal.options.fontSize -= 0.25;
     }
-    updateStrip(terminal, strip);
+    updateStrip(terminal, this.parts.strip);
   }
 
   // The terminal's cells at a font size, as it computes them: the font's
@@ -286,46 +288,21 @@ function main() {
   // frame characters itself (solid, gapless, whatever the fonts) and puts no
   // style element in the page.
   terminal.loadAddon(new window.CanvasAddon.CanvasAddon());
-  terminal.open(element);
-  performance.mark('tax90-terminal-open');
-  window.tax90Terminal = terminal;
-  const textarea = element.querySelector('textarea');
-
-  // Tab and Shift+Tab move between the screen and the buttons; they are no
-  // key to the program.
-  terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
-
   // The on-screen Enter, Esc and Backspace are for screens without a fine
   // pointer, and for anyone until a keyboard's key has been pressed.
   const finePointer = window.matchMedia('(pointer: fine)');
   let keyboardUsed = false;
+  body.classList.toggle('touch', !finePointer.matches || !keyboardUsed);
   const layout = new Layout(terminal, {
     body,
     header: document.querySelector('header'),
     main: document.querySelector('main'),
-    screen: element.querySelector('.xterm-screen'),
     side,
     strip,
   });
-  const showTouchKeys = () => {
-    const touch = !finePointer.matches || !keyboardUsed;
-    if (body.classList.contains('touch') === touch) return;
-    body.classList.toggle('touch', touch);
-    layout.request();
-  };
-  body.classList.toggle('touch', !finePointer.matches || !keyboardUsed);
-  finePointer.addEventListener?.('change', showTouchKeys);
-  document.addEventListener(
-    'keydown',
-    (event) => {
-      // An on-screen keyboard's keys come as "Unidentified" or "Process".
-      if (event.isComposing || event.key === 'Unidentified' || event.key === 'Process') return;
-      keyboardUsed = true;
-      showTouchKeys();
-    },
-    true,
-  );
-
+  layout.fit();
+  // The program's first frame is parsed while the terminal opens, so that
+  // the terminal draws it as its first screen.
   host.attach(terminal, {
     firstFrame: () => {
       // The rows for screen readers, made now so that they hold the first
@@ -346,6 +323,34 @@ function main() {
       restartButton.focus();
     },
   });
+  terminal.open(element);
+  layout.verify();
+  performance.mark('tax90-terminal-open');
+  window.tax90Terminal = terminal;
+  const textarea = element.querySelector('textarea');
+
+  // Tab and Shift+Tab move between the screen and the buttons; they are no
+  // key to the program.
+  terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
+
+  const showTouchKeys = () => {
+    const touch = !finePointer.matches || !keyboardUsed;
+    if (body.classList.contains('touch') === touch) return;
+    body.classList.toggle('touch', touch);
+    layout.request();
+  };
+  finePointer.addEventListener?.('change', showTouchKeys);
+  document.addEventListener(
+    'keydown',
+    (event) => {
+      // An on-screen keyboard's keys come as "Unidentified" or "Process".
+      if (event.isComposing || event.key === 'Unidentified' || event.key === 'Process') return;
+      keyboardUsed = true;
+      showTouchKeys();
+    },
+    true,
+  );
+
   terminal.onData((data) => host.send(data));
 
   // Text committed to the input field in one piece, with no key pressed for
@@ -404,9 +409,6 @@ function main() {
     terminal.focus();
   });
 
-  // The first fit at once: the terminal measures its cells as it opens, so
-  // it draws its first screen at the size it keeps.
-  layout.fit();
   terminal.onCursorMove(() => updateStrip(terminal, strip));
   window.addEventListener('resize', () => layout.request());
   window.visualViewport?.addEventListener('resize', () => layout.request());

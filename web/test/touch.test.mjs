@@ -117,7 +117,15 @@ describe('a phone held upright, 390x844', { skip }, () => {
     const tab = await openPage(phone(390, 844));
     await tab.waitForGolden('disclaimer');
     await tab.page.setViewport(phone(390, 480));
-    await tab.page.waitForFunction(() => document.getElementById('enter').getBoundingClientRect().bottom <= 480, { timeout: 5000 });
+    // Once the page has fitted itself to the smaller view.
+    await tab.page.waitForFunction(
+      () =>
+        ['#enter', '#escape', '#backspace', '#f9', '#f10', '#terminal .xterm-screen'].every(
+          (selector) => document.querySelector(selector).getBoundingClientRect().bottom <= window.innerHeight,
+        ),
+      { timeout: 5000 },
+    );
+    await tab.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     await checkNothingCutOff(tab);
     await checkKeys(tab);
   });
