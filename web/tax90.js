@@ -70,7 +70,7 @@ function screenText(terminal) {
 // The line being answered, for the strip: the field at the cursor (the
 // stretch of text it is in, runs of three or more spaces ending a stretch)
 // and the label before it, the frame left out.
-export function answeredLine(line, cursorColumn) {
+function answeredLine(line, cursorColumn) {
   const text = line.replace(FRAME_CHARACTERS, ' ');
   const stretches = [];
   const pattern = /\S+(?: {1,2}\S+)*/g;
@@ -97,8 +97,7 @@ function setStatus(text) {
 // leaves out a phone's open keyboard.
 function viewSize() {
   const view = window.visualViewport;
-  if (view) return { width: view.width, height: view.height, top: view.offsetTop };
-  return { width: window.innerWidth, height: window.innerHeight, top: 0 };
+  return view ? { width: view.width, height: view.height } : { width: window.innerWidth, height: window.innerHeight };
 }
 
 // Sizes the terminal's font so that its 80x25 cells fill as much of the view
@@ -173,28 +172,36 @@ class Layout {
     updateStrip(terminal, this.parts.strip);
   }
 
-  // The terminal's cells at a font size, as it computes them: the font's
-  // advance and height (from the same text metrics it takes) in whole
-  // device pixels.
-  screenSize(size) {
-    if (!this.metrics || this.metrics.font !== this.terminal.options.fontFamily) {
+  // The font's advance and height for each pixel of its size, from the
+  // same text metrics the terminal takes.
+  fontMetrics() {
+    const font = this.terminal.options.fontFamily;
+    if (this.metrics?.font !== font) {
       const context = new OffscreenCanvas(10, 10).getContext('2d');
-      context.font = `100px ${this.terminal.options.fontFamily}`;
+      context.font = `100px ${font}`;
       const measured = context.measureText('W');
       this.metrics = {
-        font: this.terminal.options.fontFamily,
+        font,
         width: measured.width / 100,
         height: (measured.fontBoundingBoxAscent + measured.fontBoundingBoxDescent) / 100,
       };
     }
+    return this.metrics;
+  }
+
+  // The screen's size at a font size, as the terminal sizes its cells: in
+  // whole device pixels.
+  screenSize(size) {
+    const metrics = this.fontMetrics();
     const ratio = window.devicePixelRatio || 1;
-    const cellWidth = Math.floor(this.metrics.width * size * ratio);
-    const cellHeight = Math.ceil(this.metrics.height * size * ratio);
+    const cellWidth = Math.floor(metrics.width * size * ratio);
+    const cellHeight = Math.ceil(metrics.height * size * ratio);
     return { width: Math.round((COLUMNS * cellWidth) / ratio), height: Math.round((ROWS * cellHeight) / ratio) };
   }
 
+  // The largest font size (in quarter pixels) whose screen fits.
   largestFitting(width, height) {
-    const { metrics } = this.screenSize(BASE_FONT_SIZE) && this;
+    const metrics = this.fontMetrics();
     let size = Math.floor(Math.min(width / (COLUMNS * metrics.width), height / (ROWS * metrics.height)) * 4) / 4 + 0.25;
     size = Math.max(MIN_FONT_SIZE, Math.min(MAX_FONT_SIZE, size));
     while (size > MIN_FONT_SIZE) {
