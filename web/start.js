@@ -103,6 +103,11 @@ class ProgramHost {
     if (this.endPending) this.showEnd();
   }
 
+  // Whether the terminal holds the program's first frame.
+  get shown() {
+    return this.parsed === true;
+  }
+
   // Shows one frame of the program's output.
   write(bytes) {
     if (!this.terminal) {
@@ -112,7 +117,8 @@ class ProgramHost {
     if (this.firstFrame) {
       this.firstFrame = false;
       this.terminal.write(bytes, () => {
-        performance.mark('tax90-first-screen');
+        performance.mark('tax90-first-frame');
+        this.parsed = true;
         this.onFirstFrame();
         this.onFrame();
       });

@@ -330,6 +330,13 @@ function main() {
       restartButton.focus();
     },
   });
+  // The first complete screen: the terminal's first drawing that holds the
+  // program's first frame.
+  const firstScreen = terminal.onRender(() => {
+    if (!host.shown) return;
+    firstScreen.dispose();
+    performance.mark('tax90-first-screen');
+  });
   terminal.open(element);
   layout.verify();
   performance.mark('tax90-terminal-open');
@@ -419,7 +426,13 @@ function main() {
   terminal.onCursorMove(() => updateStrip(terminal, strip));
   window.addEventListener('resize', () => layout.request());
   window.visualViewport?.addEventListener('resize', () => layout.request());
-  help.addEventListener('toggle', () => layout.request());
+  // (Opening the help on a large window above fires a toggle too, later.)
+  let helpOpen = help.open;
+  help.addEventListener('toggle', () => {
+    if (help.open === helpOpen) return;
+    helpOpen = help.open;
+    layout.request();
+  });
   terminal.focus();
 
   programStarted.then(

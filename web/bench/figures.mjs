@@ -42,6 +42,7 @@ function countTimers() {
 async function transferFigures(session) {
   const tab = await session.open();
   await tab.waitForGolden('disclaimer');
+  await tab.page.waitForFunction(() => performance.getEntriesByName('tax90-first-screen').length > 0, { timeout: 10000 });
   const origin = session.server.url;
   const own = await tab.page.evaluate(() => {
     const screen = performance.getEntriesByName('tax90-first-screen')[0].startTime;
@@ -81,24 +82,28 @@ async function transferFigures(session) {
 // page's load event, each in a new browser context (nothing cached); the
 // two alternate so that both see the same machine.
 async function firstScreenFigures(session) {
-  const times = [];
+  const parsed = [];
+  const drawn = [];
   const empty = [];
   const compile = [];
   for (let i = 0; i < LOADS; i += 1) {
     const tab = await session.open();
     await tab.waitForGolden('disclaimer');
     const timing = await tab.page.evaluate(async () => {
-      for (let tries = 0; tries < 200 && performance.getEntriesByName('tax90-first-screen').length === 0; tries += 1) {
+      const mark = (name) => performance.getEntriesByName(name)[0]?.startTime;
+      for (let tries = 0; tries < 200 && mark('tax90-first-screen') === undefined; tries += 1) {
         await new Promise((resolve) => setTimeout(resolve, 5));
       }
       const resource = (name) => performance.getEntriesByType('resource').find((entry) => entry.name.endsWith(name));
       return {
-        screen: performance.getEntriesByName('tax90-first-screen')[0].startTime,
+        parsed: mark('tax90-first-frame'),
+        drawn: mark('tax90-first-screen'),
         wasmStart: resource('/tax90_program.wasm')?.startTime,
         terminalLoaded: Math.max(resource('/xterm.js')?.responseEnd ?? 0, resource('/addon-canvas.js')?.responseEnd ?? 0),
       };
     });
-    times.push(timing.screen);
+    parsed.push(timing.parsed);
+    drawn.push(timing.drawn);
     compile.push(timing.wasmStart - timing.terminalLoaded);
     await tab.close();
     const blank = await session.browser.browser.createBrowserContext();
@@ -108,11 +113,14 @@ async function firstScreenFigures(session) {
     await blank.close();
   }
   const median = (values) => quantile([...values].sort((a, b) => a - b), 0.5);
-  console.log(`Navigation to the complete first screen (disclaimer parsed into the terminal), ${LOADS} cold loads:`);
-  console.log(`  ${summary(times)}`);
+  console.log(`Navigation to the program's first frame parsed into the terminal, ${LOADS} cold loads:`);
+  console.log(`  ${summary(parsed)}`);
+  console.log(`Navigation to the first complete screen (the terminal's first drawing that holds it), ${LOADS} cold loads:`);
+  console.log(`  ${summary(drawn)}`);
   console.log(`Navigation to an empty page's load event, ${LOADS} cold loads in the same run:`);
   console.log(`  ${summary(empty)}`);
-  console.log(`  first screen / empty page: ${(median(times) / median(empty)).toFixed(2)}x (medians; target at most 5x)`);
+  console.log(`  first complete screen / empty page: ${(median(drawn) / median(empty)).toFixed(2)}x (medians; target at most 5x)`);
+  console.log(`  first frame parsed / empty page: ${(median(parsed) / median(empty)).toFixed(2)}x`);
   console.log('The program\'s WebAssembly request, against the end of the terminal\'s scripts (negative: it started while they loaded):');
   console.log(`  ${summary(compile)}`);
 }
