@@ -38,7 +38,7 @@ WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix zip man-db bsdextrauti
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) wine64 googletest libgtest-dev libgmock-dev libvterm-dev g++ \
 	pkg-config unzip
 
-.PHONY: run test build lint asan fuzz memcheck unit deps run-deps package install release dist check-package check-dist clean \
+.PHONY: run test build lint asan fuzz memcheck unit deps test-deps run-deps package install release dist check-package check-dist clean \
 	web web-test web-bench web-screenshot web-deps web-test-deps \
 	windows windows-zip windows-test windows-bench windows-deps windows-test-deps
 
@@ -198,6 +198,12 @@ chart: deps
 # otherwise it prints the command to run and fails.
 deps:
 	@sh tools/install-packages.sh $(TEST_PACKAGES)
+
+# Everything make test needs, in one apt-get run (one package list update):
+# the suite's packages, the browser edition's and the Windows edition's.
+test-deps:
+	@sh tools/install-packages.sh $(sort $(TEST_PACKAGES) $(WEB_TEST_PACKAGES) $(WINDOWS_TEST_PACKAGES)) \
+		$$(command -v npm >/dev/null 2>&1 || echo nodejs npm)
 
 run-deps:
 	@sh tools/install-packages.sh $(RUN_PACKAGES)

@@ -10,7 +10,7 @@ set -u
 cd "$(dirname "$0")/.."
 make="${MAKE:-make} --no-print-directory"
 stages=$(cat <<EOF_STAGES
-deps     | stop | Debian packages the tests need                        | $make deps
+deps     | stop | Debian packages the tests need                        | $make test-deps
 build    | stop | build with warnings as errors                         | $make build
 lint     | go   | formatting and clang-tidy                             | $make lint
 asan     | go   | sanitizer suite (AddressSanitizer + UBSan)            | $make asan
