@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "console/code_page.hpp"
+#include "console/pc_keys.hpp"
 
 namespace tax90 {
 namespace {
@@ -32,93 +33,11 @@ DecodedKey drop_result(std::size_t length) { return {DecodedKey::Status::drop, 0
 unsigned byte_at(std::string_view bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
 
 // The keys without a character that the sequences name.
-enum class Named : std::uint8_t {
-    f1,
-    f2,
-    f3,
-    f4,
-    f5,
-    f6,
-    f7,
-    f8,
-    f9,
-    f10,
-    f11,
-    f12,
-    up,
-    down,
-    left,
-    right,
-    home,
-    end,
-    page_up,
-    page_down,
-    insert,
-    del,
-    back_tab,
-};
-
-// A key's PC extended codes by the modifier the PC reports; 0 where the PC
-// has no code, and such a key is dropped.
-struct PcCodes {
-    int plain, shift, ctrl, alt;
-};
-
-// clang-format off
-constexpr std::array<PcCodes, 23> PC_CODES = {{
-    {59, 84,  94, 104}, {60, 85,  95, 105}, {61, 86,  96, 106}, {62, 87,  97, 107},
-    {63, 88,  98, 108}, {64, 89,  99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    // The gray cursor keys ignore Shift.
-    {72, 72, 141, 152},  // up
-    {80, 80, 145, 160},  // down
-    {75, 75, 115, 155},  // left
-    {77, 77, 116, 157},  // right
-    {71, 71, 119, 151},  // home
-    {79, 79, 117, 159},  // end
-    {73, 73, 132, 153},  // page up
-    {81, 81, 118, 161},  // page down
-    {82, 82, 146, 162},  // insert
-    {83, 83, 147, 163},  // delete
-    // Shift+Tab; with Ctrl it is Ctrl+Tab, and Alt+Tab has no code.
-    {15, 15, 148, 0},
-}};
-// clang-format on
+using Named = NamedKey;
 
 // The PC reports one modifier: Alt over Ctrl over Shift.
 std::optional<KeyCode> named_key(Named named, unsigned mods) {
-    const PcCodes& codes = PC_CODES[static_cast<std::size_t>(named)];
-    const int code = (mods & MOD_ALT)     ? codes.alt
-                     : (mods & MOD_CTRL)  ? codes.ctrl
-                     : (mods & MOD_SHIFT) ? codes.shift
-                                          : codes.plain;
-    if (code == 0) return std::nullopt;
-    return extended_key(code);
-}
-
-// The PC's Alt codes run along the keyboard rows.
-struct AltRow {
-    std::string_view keys;
-    int first_code;
-};
-constexpr std::array<AltRow, 4> ALT_ROWS = {{
-    {"qwertyuiop", 16},
-    {"asdfghjkl", 30},
-    {"zxcvbnm", 44},
-    {"1234567890-=", 120},
-}};
-
-// The PC code of Alt with a character key, 0 when the PC has none.
-int alt_code(KeyCode key) {
-    if (key == KEY_BACKSPACE) return 14;
-    if (key == KEY_ENTER) return 28;
-    if (key < 32 || key > 126) return 0;
-    if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
-    for (const AltRow& row : ALT_ROWS) {
-        const std::size_t at = row.keys.find(static_cast<char>(key));
-        if (at != std::string_view::npos) return row.first_code + static_cast<int>(at);
-    }
-    return 0;
+    return tax90::named_key(named, {(mods & MOD_SHIFT) != 0, (mods & MOD_CTRL) != 0, (mods & MOD_ALT) != 0});
 }
 
 // A single byte below 128 other than ESC.
