@@ -1,8 +1,10 @@
-// The page's first script: starts the program (its WebAssembly fetched and
-// compiled meanwhile), then loads the terminal's scripts and the page's own
-// (tax90.js), which hands the host its terminal. The program's frames wait
-// in the host until then.
+// The page's second script, after layout.js has shown the program's first
+// screen that comes in the page: starts the program (its WebAssembly fetched
+// and compiled meanwhile), then, once that screen is drawn, loads the
+// terminal's scripts and the page's own (tax90.js), which hands the host
+// its terminal. The program's frames wait in the host until then.
 import createTax90Program from './tax90_program.js';
+import { earlyKeys } from './layout.js';
 
 const HIDE_CURSOR = '\x1b[?25l';
 const ESC = '\x1b';
@@ -157,6 +159,11 @@ class ProgramHost {
 
 export const host = new ProgramHost();
 
+// Keys pressed on the first screen before the terminal is there.
+for (const bytes of earlyKeys.kept) host.send(bytes);
+earlyKeys.kept = [];
+earlyKeys.send = (bytes) => host.send(bytes);
+
 // Resolves once the program runs; rejects when it could not be loaded.
 export const programStarted = createTax90Program({ tax90Host: host });
 programStarted.catch(() => {}); // the page reports it
@@ -173,7 +180,15 @@ function loadScript(src) {
   });
 }
 
-Promise.all([loadScript('xterm.js'), loadScript('addon-canvas.js')])
+// After the page's first drawing, which shows the program's first screen
+// (layout.js), so that the terminal's work does not hold it back: a task
+// queued from an animation frame runs after that frame is drawn.
+const firstDrawing = new Promise((resolve) => {
+  requestAnimationFrame(() => setTimeout(resolve, 0));
+});
+
+firstDrawing
+  .then(() => Promise.all([loadScript('xterm.js'), loadScript('addon-canvas.js')]))
   .then(() => import('./tax90.js'))
   .catch((error) => {
     document.body.dataset.program = 'failed';

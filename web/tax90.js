@@ -4,10 +4,8 @@
 // magnified strip of the line being answered on small screens, starting
 // again once the program has ended, and the service worker that lets the
 // page start offline.
+import { COLUMNS, FONT_FAMILY, ROWS, earlyKeys, layout } from './layout.js';
 import { host, programStarted } from './start.js';
-
-const COLUMNS = 80;
-const ROWS = 25;
 
 // The console's 16 colours in the slots of the ANSI indexes its renderer
 // sends: PC blue is ANSI 4, PC red ANSI 1, PC brown (not dark yellow)
@@ -44,12 +42,6 @@ const KEYS = {
   f10: '\x1b[21~',
 };
 
-const BASE_FONT_SIZE = 16;
-const MIN_FONT_SIZE = 5;
-const MAX_FONT_SIZE = 64;
-// Rows shorter than this, in CSS pixels, are too small to read: the strip
-// shows the line being answered at a readable size.
-const READABLE_ROW = 12;
 // The frame's block and line characters, which a screen reader would read
 // out one by one.
 const FRAME_CHARACTERS = /[\u2500-\u259f]/g;
@@ -91,136 +83,6 @@ function answeredLine(line, cursorColumn) {
 
 function setStatus(text) {
   document.getElementById('status').textContent = text;
-}
-
-// The space the page has: the visual viewport where there is one, which
-// leaves out a phone's open keyboard.
-function viewSize() {
-  const view = window.visualViewport;
-  return view ? { width: view.width, height: view.height } : { width: window.innerWidth, height: window.innerHeight };
-}
-
-// Sizes the terminal's font so that its 80x25 cells fill as much of the view
-// as the buttons leave, beside the screen or below it, whichever gives the
-// larger screen. The size is worked out from the font's metrics as the
-// terminal will size its cells (whole device pixels, so sizes do not scale
-// evenly), before the terminal opens, so that it draws its first screen at
-// the size it keeps.
-class Layout {
-  constructor(terminal, parts) {
-    this.terminal = terminal;
-    this.parts = parts;
-    this.pending = false;
-  }
-
-  // The space for the screen in each arrangement, the font size that fills
-  // it, and whether the strip goes with it; the arrangement where the
-  // screen would be larger.
-  arrange(view) {
-    const { body, header, main, side, strip } = this.parts;
-    const rowHeight = (size) => this.screenSize(size).height / ROWS;
-    const arrangements = [];
-    for (const below of [false, true]) {
-      body.classList.toggle('below', below);
-      strip.hidden = true;
-      const style = getComputedStyle(main);
-      const gap = parseFloat(style.rowGap) || 0;
-      const room = view.height - header.offsetHeight - parseFloat(style.paddingBottom);
-      // Beside the screen, the buttons in one narrow column where they fit
-      // in its height, else in two.
-      body.classList.toggle('one-column', !below);
-      if (!below && side.offsetHeight > room) body.classList.remove('one-column');
-      const width = view.width - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - (below ? 0 : side.offsetWidth + gap);
-      let height = room - (below ? side.offsetHeight + gap : 0);
-      let size = this.largestFitting(width, height);
-      if (below && rowHeight(size) < READABLE_ROW) {
-        strip.hidden = false;
-        height -= strip.offsetHeight + gap;
-        size = this.largestFitting(width, height);
-      }
-      const withStrip = rowHeight(size) < READABLE_ROW;
-      arrangements.push({ below, size, withStrip, width, height, oneColumn: body.classList.contains('one-column') });
-    }
-    // Below wins only where it gives a clearly larger screen.
-    return arrangements[1].size > arrangements[0].size * 1.02 ? arrangements[1] : arrangements[0];
-  }
-
-  // Sizes the font for the view; once the terminal is open, checks the size
-  // against the terminal's own measure and makes it smaller while it does
-  // not fit after all.
-  fit() {
-    const { body, strip } = this.parts;
-    const view = viewSize();
-    document.documentElement.style.setProperty('--view-height', `${view.height}px`);
-    const chosen = this.arrange(view);
-    body.classList.toggle('below', chosen.below);
-    body.classList.toggle('one-column', chosen.oneColumn);
-    strip.hidden = !chosen.withStrip;
-    this.chosen = chosen;
-    this.terminal.options.fontSize = chosen.size;
-    this.verify();
-  }
-
-  verify() {
-    const { terminal, chosen } = this;
-    const screen = terminal.element?.querySelector('.xterm-screen');
-    if (!screen) return;
-    const fits = () => screen.offsetWidth <= chosen.width && screen.offsetHeight <= chosen.height;
-    for (let tries = 0; tries < 8 && !fits() && terminal.options.fontSize > MIN_FONT_SIZE; tries += 1) {
-      terminal.options.fontSize -= 0.25;
-    }
-    updateStrip(terminal, this.parts.strip);
-  }
-
-  // The font's advance and height for each pixel of its size, from the
-  // same text metrics the terminal takes.
-  fontMetrics() {
-    const font = this.terminal.options.fontFamily;
-    if (this.metrics?.font !== font) {
-      const context = new OffscreenCanvas(10, 10).getContext('2d');
-      context.font = `100px ${font}`;
-      const measured = context.measureText('W');
-      this.metrics = {
-        font,
-        width: measured.width / 100,
-        height: (measured.fontBoundingBoxAscent + measured.fontBoundingBoxDescent) / 100,
-      };
-    }
-    return this.metrics;
-  }
-
-  // The screen's size at a font size, as the terminal sizes its cells: in
-  // whole device pixels.
-  screenSize(size) {
-    const metrics = this.fontMetrics();
-    const ratio = window.devicePixelRatio || 1;
-    const cellWidth = Math.floor(metrics.width * size * ratio);
-    const cellHeight = Math.ceil(metrics.height * size * ratio);
-    return { width: Math.round((COLUMNS * cellWidth) / ratio), height: Math.round((ROWS * cellHeight) / ratio) };
-  }
-
-  // The largest font size (in quarter pixels) whose screen fits.
-  largestFitting(width, height) {
-    const metrics = this.fontMetrics();
-    let size = Math.floor(Math.min(width / (COLUMNS * metrics.width), height / (ROWS * metrics.height)) * 4) / 4 + 0.25;
-    size = Math.max(MIN_FONT_SIZE, Math.min(MAX_FONT_SIZE, size));
-    while (size > MIN_FONT_SIZE) {
-      const screen = this.screenSize(size);
-      if (screen.width <= width && screen.height <= height) break;
-      size -= 0.25;
-    }
-    return size;
-  }
-
-  // One fit for a burst of resize events.
-  request() {
-    if (this.pending) return;
-    this.pending = true;
-    requestAnimationFrame(() => {
-      this.pending = false;
-      this.fit();
-    });
-  }
 }
 
 // The strip: the line being answered at a readable size, as text of the
@@ -270,19 +132,13 @@ function main() {
   const strip = document.getElementById('strip');
   const restartButton = document.getElementById('restart');
   const help = document.getElementById('help');
-  // The help is open where there is room for it.
-  help.open = window.innerWidth >= 900 && window.innerHeight >= 700;
-  strip.append(document.createElement('span'), document.createElement('span'));
-  strip.children[0].className = 'label';
-  strip.children[1].className = 'field';
 
   const terminal = new window.Terminal({
     cols: COLUMNS,
     rows: ROWS,
     scrollback: 0,
     theme: THEME,
-    fontFamily: "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace",
-    fontSize: BASE_FONT_SIZE,
+    fontFamily: FONT_FAMILY,
     lineHeight: 1,
     letterSpacing: 0,
     customGlyphs: true,
@@ -298,16 +154,11 @@ function main() {
   // The on-screen Enter, Esc and Backspace are for screens without a fine
   // pointer, and for anyone until a keyboard's key has been pressed.
   const finePointer = window.matchMedia('(pointer: fine)');
-  let keyboardUsed = false;
-  body.classList.toggle('touch', !finePointer.matches || !keyboardUsed);
-  const layout = new Layout(terminal, {
-    body,
-    header: document.querySelector('header'),
-    main: document.querySelector('main'),
-    side,
-    strip,
-  });
-  layout.fit();
+  let keyboardUsed = earlyKeys.pressed;
+  // The font size worked out for the page's first screen (layout.js).
+  layout.attach(terminal);
+  layout.afterFit = () => updateStrip(terminal, strip);
+  layout.endEarly();
   // The program's first frame is parsed while the terminal opens, so that
   // the terminal draws it as its first screen.
   host.attach(terminal, {
@@ -330,13 +181,17 @@ function main() {
       restartButton.focus();
     },
   });
-  // The first complete screen: the terminal's first drawing that holds the
-  // program's first frame.
-  const firstScreen = terminal.onRender(() => {
+  // The terminal's first drawing that holds the program's first frame: the
+  // page's own copy of that screen, over the terminal's until then, goes in
+  // the same drawing.
+  const early = document.getElementById('early');
+  const firstDrawing = terminal.onRender(() => {
     if (!host.shown) return;
-    firstScreen.dispose();
-    performance.mark('tax90-first-screen');
+    firstDrawing.dispose();
+    early?.remove();
+    performance.mark('tax90-terminal-drawn');
   });
+  element.classList.add('live');
   terminal.open(element);
   layout.verify();
   performance.mark('tax90-terminal-open');
@@ -434,6 +289,8 @@ function main() {
     layout.request();
   });
   terminal.focus();
+  // From here on the terminal takes the keys.
+  earlyKeys.end();
 
   programStarted.then(
     () => {

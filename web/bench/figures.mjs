@@ -1,7 +1,7 @@
 // Figures of the browser edition in Chromium, printed, gating nothing: the
-// bytes the page transfers, navigation to the complete first screen beside
-// an empty page's load, key to frame, and what the page costs while it
-// waits for a key.
+// bytes the page transfers, navigation to the complete first screen painted
+// beside an empty page's load, key to frame, and what the page costs while
+// it waits for a key.
 import { readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -36,18 +36,42 @@ function countTimers() {
   }
 }
 
-// The page's own requests, to its first screen (as its resource timings
-// list them), then what the service worker fetches to keep the site's
-// files; each file's gzip size as a server would send it compressed.
+// When the page's first screen was painted: the rows of the copy that comes
+// in the page carry an element timing each, all painted in one frame; the
+// latest of them, once all 25 are there (undefined until then).
+function firstScreenPainted() {
+  return new Promise((resolve) => {
+    const observer = new PerformanceObserver((list) => {
+      const rows = list.getEntries().filter((entry) => entry.identifier === 'tax90-first-screen');
+      observer.disconnect();
+      resolve(rows.length === 25 ? Math.max(...rows.map((entry) => entry.renderTime)) : undefined);
+    });
+    observer.observe({ type: 'element', buffered: true });
+    setTimeout(() => resolve(undefined), 2000);
+  });
+}
+
+// The page's own requests, before it shows its first screen and to the
+// terminal's first drawing (as its resource timings list them), then what
+// the service worker fetches to keep the site's files; each file's gzip
+// size as a server would send it compressed.
 async function transferFigures(session) {
   const tab = await session.open();
   await tab.waitForGolden('disclaimer');
-  await tab.page.waitForFunction(() => performance.getEntriesByName('tax90-first-screen').length > 0, { timeout: 10000 });
+  await tab.page.waitForFunction(() => performance.getEntriesByName('tax90-terminal-drawn').length > 0, { timeout: 10000 });
   const origin = session.server.url;
+  // Asked for before the terminal's first drawing; before layout.js showed
+  // the page's first screen.
   const own = await tab.page.evaluate(() => {
-    const screen = performance.getEntriesByName('tax90-first-screen')[0].startTime;
+    const end = performance.getEntriesByName('tax90-terminal-drawn')[0].startTime;
     return [performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')]
-      .filter((entry) => entry.startTime <= screen)
+      .filter((entry) => entry.startTime <= end)
+      .map((entry) => entry.name);
+  });
+  const toShown = await tab.page.evaluate(() => {
+    const end = performance.getEntriesByName('tax90-screen-shown')[0].startTime;
+    return [performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')]
+      .filter((entry) => entry.startTime <= end)
       .map((entry) => entry.name);
   });
   await tab.page.evaluate(() => navigator.serviceWorker.ready);
@@ -66,8 +90,10 @@ async function transferFigures(session) {
     }
     console.log(`  ${'all'.padEnd(24)} ${String(raw).padStart(8)} raw ${String(gzip).padStart(8)} gzip (${(gzip / 1024).toFixed(1)} KiB${note})`);
   };
-  const pagePaths = own.map((url) => `/${url.slice(origin.length)}`);
-  report('Bytes the page transfers to its first screen (every request it makes):', pagePaths, ', target at most 160 KiB');
+  const paths = (urls) => urls.map((url) => `/${url.slice(origin.length)}`);
+  const pagePaths = paths(own);
+  report('Bytes the page asks for before it shows its first screen (the copy in the page):', paths(toShown));
+  report('Bytes the page transfers to the terminal\'s first drawing (every request it makes):', pagePaths, ', target at most 160 KiB');
   // What the server sent besides: the worker's script and its cache.
   const rest = session.server.served.filter((response) => !response.extra).map((response) => response.path);
   for (const path of pagePaths) rest.splice(rest.indexOf(path), 1);
@@ -78,10 +104,12 @@ async function transferFigures(session) {
   );
 }
 
-// Navigation to the first screen parsed into the terminal, and to an empty
-// page's load event, each in a new browser context (nothing cached); the
-// two alternate so that both see the same machine.
+// Navigation to the first screen painted (the page's copy), to the first
+// frame parsed into the terminal and to the terminal's first drawing, and
+// to an empty page's load event, each in a new browser context (nothing
+// cached); the two alternate so that both see the same machine.
 async function firstScreenFigures(session) {
+  const painted = [];
   const parsed = [];
   const drawn = [];
   const empty = [];
@@ -89,15 +117,16 @@ async function firstScreenFigures(session) {
   for (let i = 0; i < LOADS; i += 1) {
     const tab = await session.open();
     await tab.waitForGolden('disclaimer');
+    painted.push(await tab.page.evaluate(firstScreenPainted));
     const timing = await tab.page.evaluate(async () => {
       const mark = (name) => performance.getEntriesByName(name)[0]?.startTime;
-      for (let tries = 0; tries < 200 && mark('tax90-first-screen') === undefined; tries += 1) {
+      for (let tries = 0; tries < 200 && mark('tax90-terminal-drawn') === undefined; tries += 1) {
         await new Promise((resolve) => setTimeout(resolve, 5));
       }
       const resource = (name) => performance.getEntriesByType('resource').find((entry) => entry.name.endsWith(name));
       return {
         parsed: mark('tax90-first-frame'),
-        drawn: mark('tax90-first-screen'),
+        drawn: mark('tax90-terminal-drawn'),
         wasmStart: resource('/tax90_program.wasm')?.startTime,
         terminalLoaded: Math.max(resource('/xterm.js')?.responseEnd ?? 0, resource('/addon-canvas.js')?.responseEnd ?? 0),
       };
@@ -113,13 +142,17 @@ async function firstScreenFigures(session) {
     await blank.close();
   }
   const median = (values) => quantile([...values].sort((a, b) => a - b), 0.5);
+  if (painted.some((time) => time === undefined)) throw new Error('a load painted fewer than 25 rows of the first screen');
+  console.log(`Navigation to the first complete screen painted (the program's first screen that comes in the page), ${LOADS} cold loads:`);
+  console.log(`  ${summary(painted)}`);
   console.log(`Navigation to the program's first frame parsed into the terminal, ${LOADS} cold loads:`);
   console.log(`  ${summary(parsed)}`);
-  console.log(`Navigation to the first complete screen (the terminal's first drawing that holds it), ${LOADS} cold loads:`);
+  console.log(`Navigation to the terminal's first drawing (it takes the page's copy's place), ${LOADS} cold loads:`);
   console.log(`  ${summary(drawn)}`);
   console.log(`Navigation to an empty page's load event, ${LOADS} cold loads in the same run:`);
   console.log(`  ${summary(empty)}`);
-  console.log(`  first complete screen / empty page: ${(median(drawn) / median(empty)).toFixed(2)}x (medians; target at most 5x)`);
+  console.log(`  first complete screen painted / empty page: ${(median(painted) / median(empty)).toFixed(2)}x (medians; target at most 5x)`);
+  console.log(`  terminal's first drawing / empty page: ${(median(drawn) / median(empty)).toFixed(2)}x`);
   console.log(`  first frame parsed / empty page: ${(median(parsed) / median(empty)).toFixed(2)}x`);
   console.log('The program\'s WebAssembly request, against the end of the terminal\'s scripts (negative: it started while they loaded):');
   console.log(`  ${summary(compile)}`);

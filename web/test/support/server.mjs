@@ -15,13 +15,17 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// Serves `root`; resolves to { url, served, close() } where served lists
-// { path, bytes } for every response sent. extra: pages served from memory,
-// by path ("/empty.html": its HTML).
+// Serves `root`; resolves to { url, served, hold(path), close() } where
+// served lists { path, bytes } for every response sent, and hold(path)
+// keeps back the answers to requests for path until the function it returns
+// is called. extra: pages served from memory, by path ("/empty.html": its
+// HTML).
 export async function serveSite(root, extra = {}) {
   const served = [];
+  const held = new Map();
   const server = createServer(async (request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
+    await held.get(path)?.promise;
     if (Object.hasOwn(extra, path)) {
       response.writeHead(200, { 'Content-Type': TYPES['.html'], 'Cache-Control': 'no-store' });
       response.end(extra[path]);
@@ -51,6 +55,17 @@ export async function serveSite(root, extra = {}) {
   return {
     url: `http://127.0.0.1:${port}/`,
     served,
+    hold: (path) => {
+      let release;
+      const promise = new Promise((resolve) => {
+        release = resolve;
+      });
+      held.set(path, { promise });
+      return () => {
+        held.delete(path);
+        release();
+      };
+    },
     // Closes the server and every connection a browser keeps open to it.
     close: () =>
       new Promise((resolve) => {

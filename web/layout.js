@@ -1,0 +1,257 @@
+// The page's first module, run as soon as the page is parsed: it sizes the
+// screen for the view, shows the program's first screen that came with the
+// page (index.html) at that size, and keeps the keys pressed before the
+// terminal is there (start.js hands them to the program).
+export const COLUMNS = 80;
+export const ROWS = 25;
+export const FONT_FAMILY = "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace";
+const MIN_FONT_SIZE = 5;
+const MAX_FONT_SIZE = 64;
+// Rows shorter than this, in CSS pixels, are too small to read: the strip
+// shows the line being answered at a readable size.
+const READABLE_ROW = 12;
+
+// The space the page has: the visual viewport where there is one, which
+// leaves out a phone's open keyboard.
+function viewSize() {
+  const view = window.visualViewport;
+  return view ? { width: view.width, height: view.height } : { width: window.innerWidth, height: window.innerHeight };
+}
+
+// Sizes the screen's font so that its 80x25 cells fill as much of the view
+// as the buttons leave, beside the screen or below it, whichever gives the
+// larger screen. The size is worked out from the font's metrics as the
+// terminal will size its cells (whole device pixels, so sizes do not scale
+// evenly), before the terminal is there: the page's copy of the first
+// screen takes that size at once, and the terminal draws its first screen
+// at the size it keeps.
+class Layout {
+  constructor(parts) {
+    this.terminal = null; // until its scripts have loaded
+    this.parts = parts;
+    this.pending = false;
+    this.fontSize = MIN_FONT_SIZE;
+    this.afterFit = () => {};
+  }
+
+  // The terminal, once there: its font is sized from now on.
+  attach(terminal) {
+    this.terminal = terminal;
+    terminal.options.fontSize = this.fontSize;
+  }
+
+  // The space for the screen in each arrangement, the font size that fills
+  // it, and whether the strip goes with it; the arrangement where the
+  // screen would be larger.
+  arrange(view) {
+    const { body, header, main, side, strip } = this.parts;
+    const rowHeight = (size) => this.screenSize(size).height / ROWS;
+    const arrangements = [];
+    for (const below of [false, true]) {
+      body.classList.toggle('below', below);
+      strip.hidden = true;
+      const style = getComputedStyle(main);
+      const gap = parseFloat(style.rowGap) || 0;
+      const room = view.height - header.offsetHeight - parseFloat(style.paddingBottom);
+      // Beside the screen, the buttons in one narrow column where they fit
+      // in its height, else in two.
+      body.classList.toggle('one-column', !below);
+      if (!below && side.offsetHeight > room) body.classList.remove('one-column');
+      const width = view.width - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - (below ? 0 : side.offsetWidth + gap);
+      let height = room - (below ? side.offsetHeight + gap : 0);
+      let size = this.largestFitting(width, height);
+      if (below && rowHeight(size) < READABLE_ROW) {
+        strip.hidden = false;
+        height -= strip.offsetHeight + gap;
+        size = this.largestFitting(width, height);
+      }
+      const withStrip = rowHeight(size) < READABLE_ROW;
+      arrangements.push({ below, size, withStrip, width, height, oneColumn: body.classList.contains('one-column') });
+    }
+    // Below wins only where it gives a clearly larger screen.
+    return arrangements[1].size > arrangements[0].size * 1.02 ? arrangements[1] : arrangements[0];
+  }
+
+  // Sizes the font for the view; once the terminal is open, checks the size
+  // against the terminal's own measure and makes it smaller while it does
+  // not fit after all.
+  fit() {
+    const { body, strip } = this.parts;
+    const view = viewSize();
+    document.documentElement.style.setProperty('--view-height', `${view.height}px`);
+    const chosen = this.arrange(view);
+    body.classList.toggle('below', chosen.below);
+    body.classList.toggle('one-column', chosen.oneColumn);
+    strip.hidden = !chosen.withStrip;
+    this.chosen = chosen;
+    this.fontSize = chosen.size;
+    if (this.terminal) this.terminal.options.fontSize = chosen.size;
+    const { width, height } = this.screenSize(chosen.size);
+    this.setCells(width / COLUMNS, height / ROWS);
+    this.verify();
+  }
+
+  // The size of the screen's cells for the first screen the page came with,
+  // so that it lies where the terminal's screen will, at its size.
+  setCells(width, height) {
+    const style = this.parts.screen.style;
+    style.setProperty('--cell-w', `${width}px`);
+    style.setProperty('--cell-h', `${height}px`);
+    style.setProperty('--font-size', `${this.fontSize}px`);
+  }
+
+  verify() {
+    const { terminal, chosen } = this;
+    const screen = terminal?.element?.querySelector('.xterm-screen');
+    if (!screen) {
+      this.afterFit();
+      return;
+    }
+    const fits = () => screen.offsetWidth <= chosen.width && screen.offsetHeight <= chosen.height;
+    for (let tries = 0; tries < 8 && !fits() && terminal.options.fontSize > MIN_FONT_SIZE; tries += 1) {
+      terminal.options.fontSize -= 0.25;
+    }
+    this.fontSize = terminal.options.fontSize;
+    const { width, height } = screen.getBoundingClientRect();
+    if (width > 0) this.setCells(width / COLUMNS, height / ROWS);
+    this.afterFit();
+  }
+
+  // The font's advance and height at a size, from the same text metrics
+  // the terminal takes at that size (fonts do not scale evenly).
+  measure(size) {
+    this.context ??= new OffscreenCanvas(10, 10).getContext('2d');
+    this.context.font = `${size}px ${FONT_FAMILY}`;
+    const measured = this.context.measureText('W');
+    return { width: measured.width, height: measured.fontBoundingBoxAscent + measured.fontBoundingBoxDescent };
+  }
+
+  // The font's advance and height for each pixel of its size, roughly.
+  fontMetrics() {
+    if (!this.metrics) {
+      const { width, height } = this.measure(100);
+      this.metrics = { width: width / 100, height: height / 100 };
+    }
+    return this.metrics;
+  }
+
+  // The screen's size at a font size, as the terminal sizes its cells: in
+  // whole device pixels.
+  screenSize(size) {
+    const metrics = this.measure(size);
+    const ratio = window.devicePixelRatio || 1;
+    const cellWidth = Math.floor(metrics.width * ratio);
+    const cellHeight = Math.ceil(metrics.height * ratio);
+    return { width: Math.round((COLUMNS * cellWidth) / ratio), height: Math.round((ROWS * cellHeight) / ratio) };
+  }
+
+  // The largest font size (in quarter pixels) whose screen fits.
+  largestFitting(width, height) {
+    const metrics = this.fontMetrics();
+    let size = Math.floor(Math.min(width / (COLUMNS * metrics.width), height / (ROWS * metrics.height)) * 4) / 4 + 0.25;
+    size = Math.max(MIN_FONT_SIZE, Math.min(MAX_FONT_SIZE, size));
+    while (size > MIN_FONT_SIZE) {
+      const screen = this.screenSize(size);
+      if (screen.width <= width && screen.height <= height) break;
+      size -= 0.25;
+    }
+    return size;
+  }
+
+  // One fit for a burst of resize events.
+  request() {
+    if (this.pending) return;
+    this.pending = true;
+    requestAnimationFrame(() => {
+      this.pending = false;
+      this.fit();
+    });
+  }
+}
+
+
+// The bytes the terminal sends for the keys that are not characters.
+const KEY_BYTES = {
+  Enter: '\r',
+  Backspace: '\x7f',
+  Escape: '\x1b',
+  ArrowUp: '\x1b[A',
+  ArrowDown: '\x1b[B',
+  ArrowRight: '\x1b[C',
+  ArrowLeft: '\x1b[D',
+  Home: '\x1b[H',
+  End: '\x1b[F',
+  Insert: '\x1b[2~',
+  Delete: '\x1b[3~',
+  PageUp: '\x1b[5~',
+  PageDown: '\x1b[6~',
+  F1: '\x1bOP',
+  F2: '\x1bOQ',
+  F3: '\x1bOR',
+  F4: '\x1bOS',
+  F5: '\x1b[15~',
+  F6: '\x1b[17~',
+  F7: '\x1b[18~',
+  F8: '\x1b[19~',
+  F9: '\x1b[20~',
+  F10: '\x1b[21~',
+  F11: '\x1b[23~',
+  F12: '\x1b[24~',
+};
+
+// Keys pressed on the page's first screen, before the terminal is there,
+// as the terminal would send them, in order: kept until earlyKeys.send is
+// set, then sent. Keys on the page's buttons are theirs.
+export const earlyKeys = {
+  kept: [],
+  send: null,
+  pressed: false,
+  // The terminal takes the keys from now on.
+  end() {
+    document.removeEventListener('keydown', earlyKey);
+  },
+};
+
+function earlyKey(event) {
+  if (event.target !== document.body && event.target !== document.documentElement) return;
+  if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
+  const bytes = [...event.key].length === 1 ? event.key : KEY_BYTES[event.key];
+  if (bytes === undefined) return;
+  event.preventDefault();
+  earlyKeys.pressed = true;
+  if (earlyKeys.send) earlyKeys.send(bytes);
+  else earlyKeys.kept.push(bytes);
+}
+document.addEventListener('keydown', earlyKey);
+
+const body = document.body;
+// The help is open where there is room for it.
+const help = document.getElementById('help');
+help.open = window.innerWidth >= 900 && window.innerHeight >= 700;
+const strip = document.getElementById('strip');
+strip.append(document.createElement('span'), document.createElement('span'));
+strip.children[0].className = 'label';
+strip.children[1].className = 'field';
+// The on-screen Enter, Esc and Backspace are for anyone until a keyboard's
+// key has been pressed (tax90.js takes them away then where the pointer is
+// fine).
+body.classList.add('touch');
+export const layout = new Layout({
+  body,
+  header: document.querySelector('header'),
+  main: document.querySelector('main'),
+  side: document.getElementById('side'),
+  strip,
+  screen: document.getElementById('terminal'),
+});
+layout.fit();
+// Until the terminal is there.
+const early = () => layout.request();
+window.addEventListener('resize', early);
+window.visualViewport?.addEventListener('resize', early);
+layout.endEarly = () => {
+  window.removeEventListener('resize', early);
+  window.visualViewport?.removeEventListener('resize', early);
+};
+body.classList.add('sized');
+performance.mark('tax90-screen-shown');
