@@ -109,7 +109,8 @@ describe("the page's first screen", () => {
   }
 
   // Before the page's scripts have the program (the keys are kept), and
-  // while the terminal's scripts load (they go to the program at once).
+  // while the terminal's scripts load (they go to the program at once); and
+  // the screen shown then is where the terminal's comes, at its size.
   test('keys pressed on it before the terminal is there reach the program in order', async () => {
     const releaseProgram = session.server.hold('/tax90_program.js');
     const releaseTerminal = session.server.hold('/xterm.js');
@@ -128,8 +129,10 @@ describe("the page's first screen", () => {
       await page.waitForFunction(() => document.querySelector('script[src="xterm.js"]') !== null, { timeout: WAIT_MS });
       await tab.type(' J'); // past the introduction, then the filing status
       assert.equal(await page.evaluate(() => window.tax90Terminal === undefined), true, 'the terminal is not there yet');
+      const shown = await tab.box('#early');
       releaseTerminal();
       await page.waitForFunction(() => window.tax90Terminal && !document.getElementById('early'), { timeout: WAIT_MS });
+      assert.deepEqual(await tab.box('#terminal .xterm-screen'), shown, 'the screen did not move or change its size');
       await tab.waitForText(2, 30, '? J ');
       // The terminal has the keyboard now.
       await tab.type('\r2');
