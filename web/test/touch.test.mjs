@@ -97,7 +97,7 @@ describe('a phone held upright, 390x844', { skip }, () => {
     await tab.commit('300');
     await tab.waitForText(4, 30, '? 300');
     const strip = await tab.page.$eval('#strip', (element) => ({
-      text: element.textContent,
+      text: element.querySelector('#answering').textContent,
       size: parseFloat(getComputedStyle(element).fontSize),
       hidden: element.hidden,
     }));
