@@ -260,7 +260,27 @@ export function startPage(host, programStarted) {
     if (text) host.send(text);
   });
 
+  // A word an input method is still composing (underlined in the input
+  // field) is committed before an on-screen key acts, so that a tapped Enter
+  // answers the field with it. Emptying the field ends the composition; the
+  // terminal, told that it has ended, finds nothing left to send.
+  let composedFrom = -1;
+  textarea.addEventListener('compositionstart', () => {
+    composedFrom = textarea.value.length;
+  });
+  textarea.addEventListener('compositionend', () => {
+    composedFrom = -1;
+  });
+  const commitComposition = () => {
+    if (composedFrom < 0) return;
+    const word = textarea.value.slice(composedFrom);
+    textarea.value = '';
+    textarea.dispatchEvent(new CompositionEvent('compositionend', { data: word }));
+    if (word) host.send(word);
+  };
+
   const sendKey = (bytes) => {
+    commitComposition();
     if (bytes === KEYS.enter) textarea.value = '';
     host.send(bytes);
     terminal.focus();
