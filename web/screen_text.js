@@ -108,7 +108,8 @@ export class Narration {
     // a frame that only echoed typing).
     this.said = null;
     // The lines printed so far, by the row and column of their value, in
-    // the order printed: { label, value, shown } (shown: the stretch's text).
+    // the order printed: { row, start, label, value, shown } (shown: the
+    // value's text as the screen shows it).
     this.printed = new Map();
   }
 
@@ -155,7 +156,8 @@ export class Narration {
         const label = i > 0 && !isField(all[i - 1]) && !isNextLabel(i - 1) ? all[i - 1] : null;
         if (label) label.used = true;
         rowParts.unshift(label ? `${label.text}, ${stretch.text}` : stretch.text);
-        this.remember(r, stretch, label?.text ?? '', stretch.text);
+        if (label) this.remember(r, stretch, label.text, stretch.text);
+        else this.remember(r, stretch, stretch.text, '');
       }
       parts.push(...rowParts);
     });
@@ -171,21 +173,15 @@ export class Narration {
   }
 
   // The lines printed so far that the screen still shows, as { label,
-  // value }, the line being answered left out; on a screen with no field
-  // and nothing printed (the start screens), the screen's text.
+  // value } (a text with no label, such as a question, as its label), the
+  // line being answered left out.
   lines() {
-    const screen = this.screen;
-    if (!screen) return [];
     const lines = [];
     for (const [key, line] of this.printed) {
-      const shown = stretches(screen.rows[line.row]).find((stretch) => stretch.start === line.start);
+      const shown = stretches(this.screen.rows[line.row]).find((stretch) => stretch.start === line.start);
       if (shown?.text !== line.shown) this.printed.delete(key);
-      else if (line.row !== screen.cursor.row) lines.push(line);
+      else if (line.row !== this.screen.cursor.row) lines.push(line);
     }
-    if (lines.length > 0 || fieldAt(screen)) return lines;
-    return screen.rows
-      .map((row) => stretches(row).map((stretch) => stretch.text).join('  '))
-      .filter((text) => text !== '')
-      .map((text) => ({ label: text, value: '' }));
+    return lines;
   }
 }
