@@ -232,8 +232,10 @@ describe('installable and offline', () => {
       await tab.load();
       await tab.page.evaluate(() => navigator.serviceWorker.ready);
       await waitForCaches(tab, [mainCache, betaCache, 'another site']);
+      // One the site's builds named before they named their scope.
+      await tab.page.evaluate(() => caches.open('tax90-0123456789abcdef'));
 
-      // A new build of the main copy.
+      // A new build of the main copy: its old cache and the unscoped one go.
       const next = publish(main, 2);
       tab.url = `${server.url}tax90/`;
       await tab.load();
