@@ -26,13 +26,9 @@ int main(int argc, char** argv) {
     try {
         const tax90::TerminalGuard guard(STDIN_FILENO, STDOUT_FILENO);
         tax90::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
-        tax90::Console console(terminal, terminal);
         const char* tmux = std::getenv("TMUX");
-        console.use_background_erase(term != nullptr && tax90::erases_with_background(term, tmux != nullptr && *tmux != '\0'));
-        terminal.set_repaint([&console] {
-            console.repaint();
-            console.flush();
-        });
+        terminal.set_background_erase(term != nullptr && tax90::erases_with_background(term, tmux != nullptr && *tmux != '\0'));
+        tax90::Console console(terminal, terminal);
         tax90::run_program(console);
     } catch (const tax90::TerminalGone&) {
         // Nothing more can be shown: end quietly.
