@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/byte_terminal.hpp"
 #include "console/console.hpp"
 #include "console/terminal.hpp"
 #include "estimator/program_flow.hpp"
@@ -41,9 +42,10 @@ RecordedRun record_run(std::string_view keys) {
     RecordedRun run;
     RecordingKeys source(keys, run.frames);
     test::CapturingOutput output;
-    Console console(source, output);
+    ByteTerminal frames(output);
     // As the program runs in an xterm, whose erases fill with the background.
-    console.use_background_erase(erases_with_background("xterm-256color"));
+    frames.set_background_erase(erases_with_background("xterm-256color"));
+    Console console(source, frames);
     source.watch(console);
     try {
         run_program(console);

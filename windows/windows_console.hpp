@@ -75,7 +75,7 @@ public:
 // looked at again after a size event and before each key is handed over,
 // and any change of it paints the whole screen again through the repaint
 // callback.
-class WindowsConsole : public KeySource, public CellOutput {
+class WindowsConsole : public KeySource, public FrameOutput {
 public:
     explicit WindowsConsole(ConsoleHost& host);
 

@@ -12,8 +12,19 @@
 #include "console/terminal.hpp"
 #include "estimator/program_flow.hpp"
 
+namespace {
+
+// The help's last lines: where the man page and the guide are, installed,
+// in the sources and in the release tarball.
+constexpr const char* DOCUMENTS =
+    "Full documentation: man tax90 once installed (man ./doc/tax90.1 in the\n"
+    "sources, man ./tax90.1 in the release tarball), and the user's guide,\n"
+    "doc/guide.md in the sources, guide.html in the release tarball.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (const std::optional<int> status = tax90::act_on_command_line(argc, argv)) return *status;
+    if (const std::optional<int> status = tax90::act_on_command_line(argc, argv, DOCUMENTS)) return *status;
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
         std::fputs("tax90: standard input and output must be a terminal\n", stderr);
         return 1;
@@ -26,13 +37,9 @@ int main(int argc, char** argv) {
     try {
         const tax90::TerminalGuard guard(STDIN_FILENO, STDOUT_FILENO);
         tax90::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
-        tax90::Console console(terminal, terminal);
         const char* tmux = std::getenv("TMUX");
-        console.use_background_erase(term != nullptr && tax90::erases_with_background(term, tmux != nullptr && *tmux != '\0'));
-        terminal.set_repaint([&console] {
-            console.repaint();
-            console.flush();
-        });
+        terminal.set_background_erase(term != nullptr && tax90::erases_with_background(term, tmux != nullptr && *tmux != '\0'));
+        tax90::Console console(terminal, terminal);
         tax90::run_program(console);
     } catch (const tax90::TerminalGone&) {
         // Nothing more can be shown: end quietly.

@@ -4,19 +4,6 @@
 
 namespace tax90 {
 
-Console::Console(KeySource& keys, TerminalOutput& output) : keys_(keys), output_(&output) {}
-
-Console::Console(KeySource& keys, CellOutput& cells) : keys_(keys), cells_(&cells) {}
-
-void Console::flush() {
-    if (cells_ != nullptr) {
-        cells_->show(screen_, cursor_visible_);
-        return;
-    }
-    const std::string frame = renderer_.render(screen_, cursor_visible_);
-    if (!frame.empty()) output_->write(frame);
-}
-
 void Console::finish() {
     cursor_visible_ = true;
     flush();

@@ -1,6 +1,6 @@
 // The console: the screen model, the current colour and cursor, the key
 // queue and soft keys, line entry and the fault report, reaching the
-// outside only through a KeySource and a TerminalOutput.
+// outside only through a KeySource and a FrameOutput.
 #pragma once
 
 #include <string>
@@ -9,7 +9,6 @@
 #include "console/amount.hpp"
 #include "console/fault.hpp"
 #include "console/keys.hpp"
-#include "console/renderer.hpp"
 #include "console/screen.hpp"
 #include "console/seams.hpp"
 
@@ -17,10 +16,7 @@ namespace tax90 {
 
 class Console {
 public:
-    Console(KeySource& keys, TerminalOutput& output);
-    // Frames go to an output that draws the model's cells itself; no bytes
-    // are rendered.
-    Console(KeySource& keys, CellOutput& cells);
+    Console(KeySource& keys, FrameOutput& output) : keys_(keys), output_(output) {}
 
     // The screen operations; see Screen for ranges and faults.
     void locate(int row, int column) { screen_.locate(row, column); }
@@ -51,16 +47,12 @@ public:
     // light grey on black. The caller then ends the program.
     void stop_on_fault(const Fault& fault);
 
-    // Sends what changed in the model to the terminal.
-    void flush();
+    // Hands the model and the cursor to the output, which shows what
+    // changed.
+    void flush() { output_.show(screen_, cursor_visible_); }
     // The last frame: the model, with the terminal's cursor shown where the
     // console's cursor stands.
     void finish();
-    // Makes the next flush repaint the whole screen.
-    void repaint() { renderer_.invalidate(); }
-    // Tells the renderer that the terminal fills erased cells with the
-    // current background colour, so blanks may be sent as erases.
-    void use_background_erase(bool on) { renderer_.set_background_erase(on); }
 
     const Screen& screen() const { return screen_; }
     Screen& screen() { return screen_; }
@@ -69,10 +61,8 @@ public:
 private:
     Screen screen_;
     SoftKeyTable soft_keys_;
-    Renderer renderer_;
     KeySource& keys_;
-    TerminalOutput* output_ = nullptr;
-    CellOutput* cells_ = nullptr;
+    FrameOutput& output_;
     bool cursor_visible_ = false;
 };
 

@@ -214,7 +214,7 @@ void PosixTerminal::check_size() {
     }
     const bool was_small = too_small_;
     too_small_ = small;
-    if (!small && was_small && repaint_) repaint_();
+    if (!small && was_small) frames_.repaint();
 }
 
 void PosixTerminal::suspend() {
@@ -239,7 +239,7 @@ void PosixTerminal::suspend() {
 void PosixTerminal::resume() {
     enter_raw();
     check_size();
-    if (!too_small_ && repaint_) repaint_();
+    if (!too_small_) frames_.repaint();
 }
 
 void PosixTerminal::handle_signals() {
@@ -266,7 +266,7 @@ void PosixTerminal::handle_signals() {
         const bool was_small = too_small_;
         check_size();
         // Any other size change: paint the whole screen again at the top left.
-        if (!too_small_ && !was_small && repaint_) repaint_();
+        if (!too_small_ && !was_small) frames_.repaint();
     }
 }
 

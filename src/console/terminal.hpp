@@ -3,12 +3,12 @@
 // terminal back as it was found.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "console/byte_terminal.hpp"
 #include "console/key_reader.hpp"
 #include "console/seams.hpp"
 
@@ -54,14 +54,15 @@ public:
 
 // Keys from a terminal file descriptor, decoded from the bytes it sends (a
 // lone Esc is told from the start of a sequence by a short wait, only while
-// a sequence is pending); frames written with one write loop that retries
-// partial writes and interrupted calls. It also watches the window size
-// (SIGWINCH) and job control (SIGTSTP, SIGCONT): a window smaller than 80
-// by 25 shows a notice instead of the screen and holds the keys until it is
-// large enough, or until Ctrl+C, which throws LeftAtNotice; a stop from outside gives the terminal back first; after
-// either, the whole screen is painted again through the repaint callback.
-// Needs a live TerminalGuard on the same descriptors.
-class PosixTerminal : public KeySource, public TerminalOutput, private ByteSource {
+// a sequence is pending); frames rendered as bytes and written with one
+// write loop that retries partial writes and interrupted calls. It also
+// watches the window size (SIGWINCH) and job control (SIGTSTP, SIGCONT): a
+// window smaller than 80 by 25 shows a notice instead of the screen and
+// holds the keys until it is large enough, or until Ctrl+C, which throws
+// LeftAtNotice; a stop from outside gives the terminal back first; after
+// either, the whole screen is painted again. Needs a live TerminalGuard on
+// the same descriptors.
+class PosixTerminal : public KeySource, public FrameOutput, private ByteSource, private TerminalOutput {
 public:
     PosixTerminal(int in_fd, int out_fd);
     ~PosixTerminal() override;
@@ -69,10 +70,11 @@ public:
     PosixTerminal& operator=(const PosixTerminal&) = delete;
 
     std::optional<KeyCode> next_key(bool wait) override;
-    // Sends a frame; while the window is too small nothing is sent.
-    void write(std::string_view bytes) override;
-    // Called to paint the whole screen again (after a resize or a resume).
-    void set_repaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
+    // Sends what changed; while the window is too small nothing is sent.
+    void show(const Screen& screen, bool cursor_visible) override { frames_.show(screen, cursor_visible); }
+    // Whether the terminal fills erased cells with the current background
+    // colour (see erases_with_background).
+    void set_background_erase(bool on) { frames_.set_background_erase(on); }
     bool too_small() const { return too_small_; }
 
 private:
@@ -81,6 +83,7 @@ private:
     // it returns.
     Wake wait_for_bytes(std::string& bytes, int timeout_ms) override;
     bool holding_keys() const override { return too_small_; }
+    void write(std::string_view bytes) override;
     void read_into(std::string& bytes);
     void handle_signals();
     void check_size();
@@ -90,8 +93,8 @@ private:
     int in_fd_;
     int out_fd_;
     KeyReader reader_;
+    ByteTerminal frames_{*this};
     bool too_small_ = false;
-    std::function<void()> repaint_;
 };
 
 }  // namespace tax90

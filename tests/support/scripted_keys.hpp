@@ -1,5 +1,5 @@
 // Test doubles for the console's two seams: keys played from a script, and
-// an output that keeps the frames; plus a console wired to both.
+// a byte output that keeps the frames; plus a console wired to both.
 #pragma once
 
 #include <deque>
@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "console/byte_terminal.hpp"
 #include "console/console.hpp"
 #include "console/key_codes.hpp"
 
@@ -58,7 +59,8 @@ public:
 struct ScriptedConsole {
     ScriptedKeys keys;
     CapturingOutput output;
-    Console console{keys, output};
+    ByteTerminal frames{output};
+    Console console{keys, frames};
 
     // Text of row (1-25) from column, count characters (to the row's end
     // when count is 0).

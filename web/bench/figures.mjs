@@ -59,7 +59,6 @@ async function transferFigures(session) {
   const tab = await session.open();
   await tab.waitForGolden('disclaimer');
   await tab.page.waitForFunction(() => performance.getEntriesByName('tax90-terminal-drawn').length > 0, { timeout: 10000 });
-  const origin = session.server.url;
   // Asked for before the terminal's first drawing; before layout.js showed
   // the page's first screen.
   const own = await tab.page.evaluate(() => {
@@ -90,7 +89,7 @@ async function transferFigures(session) {
     }
     console.log(`  ${'all'.padEnd(24)} ${String(raw).padStart(8)} raw ${String(gzip).padStart(8)} gzip (${(gzip / 1024).toFixed(1)} KiB${note})`);
   };
-  const paths = (urls) => urls.map((url) => `/${url.slice(origin.length)}`);
+  const paths = (urls) => urls.map((url) => new URL(url).pathname);
   const pagePaths = paths(own);
   report('Bytes the page asks for before it shows its first screen (the copy in the page):', paths(toShown));
   report('Bytes the page transfers to the terminal\'s first drawing (every request it makes):', pagePaths, ', target at most 160 KiB');
