@@ -6,7 +6,6 @@
 // of three spaces or more).
 
 // The frame's block and line characters, which are not read.
-export const FRAME_CHARACTERS = /[\u2500-\u259f]/g;
 const FRAME_CHARACTER = /[\u2500-\u259f]/;
 
 // The screen as rows of text (the frame as spaces) with the colour of each
@@ -32,7 +31,7 @@ export function readScreen(terminal) {
 
 // The stretches of a row: runs of text in one colour with gaps of at most
 // two spaces, each { start, end, text, colour }.
-export function stretches(row) {
+function stretches(row) {
   const found = [];
   let current = null;
   let gap = 0;
@@ -58,7 +57,7 @@ const isField = (stretch) => stretch.text === '?' || stretch.text.startsWith('? 
 // The field at the cursor: the nearest stretch that begins before the
 // cursor on its row, when it is a field, with the stretch before it as its
 // label. Null where the cursor is at no field (a one-key question).
-export function fieldAt(screen) {
+function fieldAt(screen) {
   const { row, column } = screen.cursor;
   const all = stretches(screen.rows[row]);
   let index = -1;
@@ -79,7 +78,7 @@ export function fieldAt(screen) {
 
 // The line being answered, for the strip: the field's label and the field
 // up to the cursor; at a one-key question, the question before the cursor.
-export function lineBeingAnswered(screen) {
+function lineBeingAnswered(screen) {
   const field = fieldAt(screen);
   if (field) return { label: field.label, field: field.text.padEnd(screen.cursor.column - field.start, ' ') };
   const question = stretches(screen.rows[screen.cursor.row]).filter((stretch) => stretch.start < screen.cursor.column);
@@ -164,6 +163,11 @@ export class Narration {
     if (field) parts.push(`${field.label ? `${field.label}, ` : ''}question mark${field.answer ? `, ${field.answer}` : ''}`);
     this.said = sentences(parts);
     return this.said;
+  }
+
+  // The line being answered on the screen as it stands.
+  answering() {
+    return lineBeingAnswered(this.screen);
   }
 
   remember(row, stretch, label, value) {

@@ -5,7 +5,6 @@
 // line being answered on small screens, starting again once the program
 // has ended, and the service worker that lets the page start offline.
 import { COLUMNS, FONT_FAMILY, ROWS, earlyKeys, layout } from './layout.js';
-import { FRAME_CHARACTERS, Narration, lineBeingAnswered, readScreen } from './screen_text.js';
 
 // The console's 16 colours in the slots of the ANSI indexes its renderer
 // sends: PC blue is ANSI 4, PC red ANSI 1, PC brown (not dark yellow)
@@ -42,6 +41,10 @@ const KEYS = {
   f10: '\x1b[21~',
 };
 
+// The frame's block and line characters, which a screen reader would read
+// out one by one.
+const FRAME_CHARACTERS = /[\u2500-\u259f]/g;
+
 function screenLine(terminal, row) {
   const buffer = terminal.buffer.active;
   const line = buffer.getLine(buffer.viewportY + row);
@@ -68,8 +71,7 @@ function setText(element, text) {
 // readable size, as text of the page (read aloud, selectable), the line
 // being answered last and in view.
 function updateStrip(strip, narration) {
-  const screen = narration.screen;
-  if (strip.hidden || !screen) return;
+  if (strip.hidden || !narration?.screen) return;
   const [lines, answering] = strip.children;
   const printed = narration.lines();
   const shown = [...lines.children];
@@ -85,7 +87,7 @@ function updateStrip(strip, narration) {
     setText(line.children[1], value);
   });
   for (const line of shown.slice(printed.length)) line.remove();
-  const { label, field } = lineBeingAnswered(screen);
+  const { label, field } = narration.answering();
   setText(answering.children[0], label);
   setText(answering.children[1], field);
   lines.scrollTop = lines.scrollHeight;
@@ -163,12 +165,22 @@ export function startPage(host, programStarted) {
   let keyboardUsed = earlyKeys.pressed;
   // The font size worked out for the page's first screen (layout.js).
   layout.attach(terminal);
-  // What the screen says after each answer, and the lines it has printed.
-  const narration = new Narration();
+  // What the screen says after each answer, and the lines it has printed
+  // (screen_text.js, loaded after the terminal's first drawing, which does
+  // not need it: it reads the screen as it stands then).
+  let narration = null;
   const announcement = document.getElementById('announcement');
   layout.afterFit = () => updateStrip(strip, narration);
   layout.endEarly();
   let followRows = () => {};
+  let readScreen = null;
+  const readFrame = () => {
+    followRows();
+    if (!narration) return;
+    const said = narration.next(readScreen(terminal));
+    if (said !== null) setText(announcement, said);
+    updateStrip(strip, narration);
+  };
   // The program's first frame is parsed while the terminal opens, so that
   // the terminal draws it as its first screen.
   host.attach(terminal, {
@@ -182,17 +194,12 @@ export function startPage(host, programStarted) {
       // only that.
       navigator.serviceWorker?.register('sw.js').catch(() => {});
     },
-    frame: () => {
-      followRows();
-      const said = narration.next(readScreen(terminal));
-      if (said !== null) setText(announcement, said);
-      updateStrip(strip, narration);
-    },
+    frame: readFrame,
     end: () => {
       body.dataset.program = 'ended';
       restartButton.hidden = false;
       // What the last answer printed (the status says the rest).
-      setText(announcement, narration.said ?? '');
+      setText(announcement, narration?.said ?? '');
       setStatus('The program has ended. Start again to make another estimate.');
       restartButton.focus();
     },
@@ -206,6 +213,15 @@ export function startPage(host, programStarted) {
     firstDrawing.dispose();
     early?.remove();
     performance.mark('tax90-terminal-drawn');
+    // Without it (not fetched) the page goes on without its announcements.
+    import('./screen_text.js').then(
+      (module) => {
+        readScreen = module.readScreen;
+        narration = new module.Narration();
+        readFrame();
+      },
+      () => {},
+    );
   });
   element.classList.add('live');
   terminal.open(element);

@@ -184,6 +184,7 @@ describe('a phone held upright, 390x844', { skip }, () => {
     await tab.waitForGolden('disclaimer');
     const screen = await tab.box(SCREEN);
     // At a start screen, its text.
+    await tab.page.waitForFunction(() => document.querySelector('#lines > div'), { timeout: 5000 });
     assert.deepEqual((await stripLines(tab)).slice(0, 2), [
       ['DISCLAIMER', ''],
       ['In no event will the Author be liable for any damages, including any', ''],
