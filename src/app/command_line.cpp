@@ -63,6 +63,16 @@ constexpr option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The help or the version on standard output. A write that fails (a full
+// disk, a closed descriptor) is reported, so that a script sees it.
+int print(const char* text) {
+    if (std::fputs(text, stdout) == EOF || std::fflush(stdout) != 0) {
+        std::fputs("tax90: write error\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 int refuse(const std::string& complaint) {
     std::fprintf(stderr, "tax90: %s\nTry 'tax90 --help' for more information.\n", complaint.c_str());
     return 2;
@@ -81,11 +91,9 @@ std::optional<int> act_on_command_line(int argc, char** argv) {
         if (optind < argc) return refuse("extra operand '" + std::string(argv[optind]) + "'");
         return std::nullopt;
     case OPTION_HELP:
-        std::fputs(HELP, stdout);
-        return 0;
+        return print(HELP);
     case OPTION_VERSION:
-        std::fputs(VERSION, stdout);
-        return 0;
+        return print(VERSION);
     default:
         break;
     }
