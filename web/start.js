@@ -1,8 +1,8 @@
 // The page's second script, after layout.js has shown the program's first
 // screen that comes in the page: starts the program (its WebAssembly fetched
 // and compiled meanwhile), then, once that screen is drawn, loads the
-// terminal's scripts and the page's own (tax90.js), which hands the host
-// its terminal. The program's frames wait in the host until then.
+// terminal's scripts and the page's own (tax90.js), and hands it the
+// program's host, which keeps the program's frames until then.
 import createTax90Program from './tax90_program.js';
 import { earlyKeys } from './layout.js';
 
@@ -157,7 +157,7 @@ class ProgramHost {
   }
 }
 
-export const host = new ProgramHost();
+const host = new ProgramHost();
 
 // Keys pressed on the first screen before the terminal is there.
 for (const bytes of earlyKeys.kept) host.send(bytes);
@@ -165,7 +165,7 @@ earlyKeys.kept = [];
 earlyKeys.send = (bytes) => host.send(bytes);
 
 // Resolves once the program runs; rejects when it could not be loaded.
-export const programStarted = createTax90Program({ tax90Host: host });
+const programStarted = createTax90Program({ tax90Host: host });
 programStarted.catch(() => {}); // the page reports it
 
 // A classic script of the site's, run in the order added.
@@ -190,6 +190,7 @@ const firstDrawing = new Promise((resolve) => {
 firstDrawing
   .then(() => Promise.all([loadScript('xterm.js'), loadScript('addon-canvas.js')]))
   .then(() => import('./tax90.js'))
+  .then(({ startPage }) => startPage(host, programStarted))
   .catch((error) => {
     document.body.dataset.program = 'failed';
     document.getElementById('status').textContent = `The page could not be loaded: ${error.message}`;

@@ -1,11 +1,10 @@
-// The page around the program (which start.js has already started): an
-// 80x25 terminal that shows the program's frames and hands it the bytes
-// typed or committed, the on-screen keys, a copy of the screen as text, a
-// magnified strip of the line being answered on small screens, starting
-// again once the program has ended, and the service worker that lets the
-// page start offline.
+// The page around the program, which start.js has already started and
+// hands over through startPage: an 80x25 terminal that shows the
+// program's frames and hands it the bytes typed or committed, the
+// on-screen keys, a copy of the screen as text, a magnified strip of the
+// line being answered on small screens, starting again once the program
+// has ended, and the service worker that lets the page start offline.
 import { COLUMNS, FONT_FAMILY, ROWS, earlyKeys, layout } from './layout.js';
-import { host, programStarted } from './start.js';
 
 // The console's 16 colours in the slots of the ANSI indexes its renderer
 // sends: PC blue is ANSI 4, PC red ANSI 1, PC brown (not dark yellow)
@@ -125,7 +124,10 @@ function leaveFrameUnread(element) {
   return watch;
 }
 
-function main() {
+// Opens the page's terminal on the program's host (start.js), which keeps
+// the program's frames until then; programStarted resolves once the
+// program runs and rejects when it could not be loaded.
+export function startPage(host, programStarted) {
   const body = document.body;
   const element = document.getElementById('terminal');
   const side = document.getElementById('side');
@@ -302,5 +304,3 @@ function main() {
     },
   );
 }
-
-main();
