@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
+#include <stdexcept>
 #include <vector>
 
 #include <fcntl.h>
@@ -62,7 +62,10 @@ constexpr std::array<int, 9> RESTORING_SIGNALS = {SIGTERM, SIGHUP, SIGINT, SIGQU
 constexpr std::array<int, 4> HELD_WHILE_WRITING = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array<int, 3> WATCHED_SIGNALS = {SIGWINCH, SIGTSTP, SIGCONT};
 
-[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+// The reason goes into the message as text: with no descriptor to spare, a
+// sanitizer's check of a virtual call (error_category::message) fails on
+// its own.
+[[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
 
 // Async-signal-safe: writes through a non-blocking descriptor, waiting up
 // to HANDLER_WRITE_WAIT_MS each time the terminal takes nothing. True when

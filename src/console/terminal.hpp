@@ -49,8 +49,8 @@ std::size_t restore_point(std::string_view frame, std::size_t written);
 // The set-up goes in steps (the signals' own stack, their handlers, the
 // pipe that carries the noted signals, raw mode), each undone by itself in
 // reverse order; when one fails, those before it are undone and
-// std::runtime_error (std::system_error with the reason where there is one)
-// is thrown. One guard at a time; neither copied nor moved.
+// std::runtime_error is thrown, its message ending with the reason the
+// system gave. One guard at a time; neither copied nor moved.
 class TerminalGuard {
 public:
     // in_fd must be a terminal; the frames go to out_fd.
@@ -74,7 +74,7 @@ public:
     // The terminal has gone away: the restore writes nothing.
     void mark_gone();
     // Gives the terminal back for a stop, and takes it again after it.
-    // take_again throws std::system_error when raw mode cannot be set.
+    // take_again throws std::runtime_error when raw mode cannot be set.
     void give_back();
     void take_again();
     // The window's size, for what the restore erases outside the screen; 0

@@ -463,6 +463,7 @@ TEST(Lifecycle, InheritedIgnoredHangUpStaysIgnored) {
 // why on standard error and ends with status 1, the terminal as it was.
 TEST(Lifecycle, SetUpFailureIsReportedAndTheTerminalLeftAsItWas) {
     if (under_valgrind()) GTEST_SKIP() << "valgrind needs descriptors of its own";
+    if (TAX90_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own for its checks";
     PtyOptions options;
     options.open_files_limit = 4;
     PtyProgram p(TAX90_PROGRAM, options);

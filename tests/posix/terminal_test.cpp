@@ -4,12 +4,14 @@
 // into an escape sequence or a character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
+#include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <dirent.h>
@@ -116,14 +118,13 @@ TEST(TerminalGuard, SetUpThatFailsPartWayUndoesTheStepsBeforeIt) {
     const bool stack_disabled_before = alternate_stack_disabled();
     const termios settings_before = pty.settings();
     const std::vector<std::string> descriptors_before = open_descriptors();
+    std::exception_ptr failure;
     {
         const OneDescriptorLeft limit;
         try {
             const TerminalGuard guard(pty.slave, pty.slave);
-            ADD_FAILURE() << "the set-up went through with one descriptor free";
-        } catch (const std::system_error& failure) {
-            EXPECT_EQ(failure.code().value(), EMFILE) << failure.what();
-            EXPECT_NE(std::string(failure.what()).find("pipe"), std::string::npos) << failure.what();
+        } catch (...) {
+            failure = std::current_exception();
         }
         // Checked while the descriptors are still short: nothing is left
         // installed, and the terminal was never made raw.
@@ -132,6 +133,14 @@ TEST(TerminalGuard, SetUpThatFailsPartWayUndoesTheStepsBeforeIt) {
         EXPECT_TRUE(same_settings(pty.settings(), settings_before));
     }
     EXPECT_EQ(open_descriptors(), descriptors_before) << "a descriptor of the set-up left open";
+    ASSERT_TRUE(failure) << "the set-up went through with one descriptor free";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::runtime_error& error) {
+        const std::string what = error.what();
+        EXPECT_NE(what.find("pipe"), std::string::npos) << what;
+        EXPECT_NE(what.find(std::strerror(EMFILE)), std::string::npos) << what;
+    }
     // A set-up with room for everything still works after the failed one.
     {
         const TerminalGuard guard(pty.slave, pty.slave);
