@@ -2,8 +2,10 @@
 // hands over through startPage: an 80x25 terminal that shows the
 // program's frames and hands it the bytes typed or committed, the
 // on-screen keys, a copy of the screen as text, a magnified strip of the
-// line being answered on small screens, starting again once the program
-// has ended, and the service worker that lets the page start offline.
+// line being answered (upright, the worksheet so far above it) on small
+// screens, what a screen reader is told after each answer and its rows,
+// starting again once the program has ended, and the service worker that
+// lets the page start offline.
 import { COLUMNS, FONT_FAMILY, ROWS, earlyKeys, layout } from './layout.js';
 
 // The console's 16 colours in the slots of the ANSI indexes its renderer
