@@ -151,7 +151,7 @@ windows-bench-build: windows-test-deps windows
 	cmake --build $(WINE_E2E_DIR) -j$(JOBS) --target wine_idle_cpu
 
 windows-bench-run:
-	sh windows/run-tests.sh --bench $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
+	@sh windows/run-tests.sh --bench $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
 
 windows-deps:
 	@sh tools/install-packages.sh $(WINDOWS_PACKAGES)
