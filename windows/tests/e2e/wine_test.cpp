@@ -7,9 +7,12 @@
 // under Wine (make windows-test writes it).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/wait.h>
@@ -67,6 +70,47 @@ PtyProgram::ScreenCondition shows_golden_at_left(std::string_view name) {
 PtyProgram::ScreenCondition cursor_at(int row, int column) {
     return
         [row, column](const PtyProgram& p) { return p.cursor_visible() && p.cursor_row() == row && p.cursor_column() == column; };
+}
+
+// The processes of the program's terminal session whose program is
+// tax90.exe (Wine names each Windows process's Unix process after its
+// executable).
+std::vector<pid_t> tax90_processes(const PtyProgram& p) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat_file(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+        const std::size_t after_name = stat.rfind(')');
+        if (after_name == std::string::npos) continue;
+        // After the name: state, parent, process group, session.
+        char state = 0;
+        long parent = 0, group = 0, session = 0;
+        if (std::sscanf(stat.c_str() + after_name + 1, " %c %ld %ld %ld", &state, &parent, &group, &session) != 4) continue;
+        if (session != p.pid()) continue;
+        std::ifstream cmdline_file(entry.path() / "cmdline");
+        std::string program;
+        std::getline(cmdline_file, program, '\0');
+        if (program.size() >= 9 && program.compare(program.size() - 9, 9, "tax90.exe") == 0)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+// Ctrl+C as the terminal's line discipline hands it to the program: a
+// SIGINT, which Wine turns into the console's CTRL_C_EVENT. The byte typed
+// on the pty interrupts the whole foreground group, Wine's own console
+// process (conhost.exe) too; when the program then ends at once, that
+// process ends while Wine is still starting the thread for its own control
+// event, and now and then (about 1 run in 70 on a loaded machine) Wine
+// writes "wine client error:...: sendmsg: Socket operation on non-socket" on
+// the terminal, scrolling the screen by a row. Where the program ends at the
+// Ctrl+C, the signal goes to the program alone.
+void interrupt_program(const PtyProgram& p) {
+    const std::vector<pid_t> programs = tax90_processes(p);
+    ASSERT_EQ(programs.size(), 1u) << "tax90.exe among the terminal's processes";
+    ASSERT_EQ(::kill(programs.front(), SIGINT), 0);
 }
 
 void expect_terminal_given_back(PtyProgram& p) {
@@ -188,7 +232,7 @@ TEST_P(WineEnds, TerminalGivenBackAsItWas) {
         // Once the keys are shown: the control handler may run before the
         // keys before it are read.
         ASSERT_TRUE(p.wait_until(shows(2, 30, path.left_on_screen), WAIT)) << p.screen_text();
-        p.send("\x03");
+        ASSERT_NO_FATAL_FAILURE(interrupt_program(p));
     }
     const ExitStatus status = p.wait_exit(WAIT);
     ASSERT_TRUE(status.exited) << status.describe() << "\n" << p.screen_text();
@@ -236,7 +280,7 @@ ProbeReport run_probe(const std::string& keys, bool then_ctrl_c) {
         p.send(keys);
         if (then_ctrl_c) {
             EXPECT_TRUE(p.wait_until(shows(2, 30, "? S"), WAIT)) << p.screen_text();
-            p.send("\x03");
+            interrupt_program(p);
         }
         const ExitStatus status = p.wait_exit(WAIT);
         EXPECT_TRUE(status.exited && status.code == 0) << "the probe: " << status.describe() << "\n" << p.screen_text();
@@ -339,13 +383,14 @@ TEST(WineSizes, TooSmallAtTheStartShowsTheNoticeAndHoldsTheKeys) {
     ASSERT_TRUE(p.wait_until(shows(7, 1, "Ctrl+C leaves tax90."), WAIT)) << p.screen_text();
     EXPECT_EQ(p.row_text(1, 1, 43), "tax90 needs at least 80 columns by 25 rows;");
     EXPECT_EQ(p.row_text(2, 1, 38), "this window has 80 columns by 24 rows.");
+    // A key typed at the notice is held: nothing is drawn over it before
+    // Ctrl+C leaves.
     p.send(" ");
-    p.read_for(1s);
-    EXPECT_EQ(p.row_text(1, 1, 5), "tax90") << "the key is held, nothing drawn over the notice";
-    p.send("\x03");
+    ASSERT_NO_FATAL_FAILURE(interrupt_program(p));
     const ExitStatus status = p.wait_exit(WAIT);
     ASSERT_TRUE(status.exited) << status.describe();
     EXPECT_EQ(status.code, INTERRUPTED_STATUS);
+    EXPECT_EQ(p.row_text(1, 1, 5), "tax90") << p.screen_text();
     EXPECT_EQ(p.row_text(7, 1, 20), "Ctrl+C leaves tax90.") << "the notice stays";
     expect_terminal_given_back(p);
 }
