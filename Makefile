@@ -36,7 +36,7 @@ WINE_E2E_DIR := build-win-e2e
 WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix zip man-db bsdextrautils file
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) wine64 googletest libgtest-dev libgmock-dev libvterm-dev g++ \
-	pkg-config unzip
+	pkg-config unzip xvfb xdotool
 
 .PHONY: run test build lint asan fuzz memcheck unit deps test-deps run-deps package install release dist check-package check-dist clean \
 	web web-test web-bench web-screenshot web-deps web-test-deps \
