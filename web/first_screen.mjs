@@ -4,8 +4,12 @@
 // is run here in node up to its first wait for a key, and its output is
 // parsed by the same terminal the page uses; each cell becomes text in a
 // span whose classes give its colours (tax90.css), each full block a
-// coloured space, so that the frame is solid whatever the fonts.
+// coloured space, so that the frame is solid whatever the fonts. The
+// page's style sheets are linked with their content's hash as the address's
+// query: a browser that keeps a style sheet in memory for as long as the
+// server's dates let it takes a new build's sheet as a new one.
 // Usage: node first_screen.mjs SITE_DIR TEMPLATE OUTPUT
+import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
@@ -104,7 +108,11 @@ for (let y = 0; y < ROWS; y += 1) {
   }
   rows.push(`<div elementtiming="tax90-first-screen">${runs.map((run) => `<span class="${run.classes}">${escapeHtml(run.text)}</span>`).join('')}</div>`);
 }
-const page = readFileSync(template, 'utf8');
+const stamp = (name) => `${name}?v=${createHash('sha256').update(readFileSync(`${site}/${name}`)).digest('hex').slice(0, 16)}`;
+const page = readFileSync(template, 'utf8').replace(
+  /<link rel="stylesheet" href="([^"?]+)">/g,
+  (_, name) => `<link rel="stylesheet" href="${stamp(name)}">`,
+);
 if (!page.includes(PLACE)) throw new Error(`${template} has no ${PLACE}`);
 const screen = `<div id="terminal" role="region" aria-label="tax90 screen"><div id="early">\n${rows.join('\n')}\n</div></div>`;
 writeFileSync(output, page.replace(PLACE, screen));

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "console/terminal.hpp"
+#include "console/terminal_ends.hpp"
 
 namespace tax90 {
 namespace {

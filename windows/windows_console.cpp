@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/code_page.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal_ends.hpp"
 
 namespace tax90 {
 namespace {

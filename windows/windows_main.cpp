@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "console/terminal.hpp"
+#include "console/terminal_ends.hpp"
 #include "windows/win32_console.hpp"
 #include "windows/windows_console.hpp"
 

@@ -3,6 +3,7 @@
 #include "app/command_line.hpp"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include <getopt.h>
@@ -15,7 +16,8 @@ namespace tax90 {
 namespace {
 
 // The keys as they work on the screens: most answers are lines, F9 and F10
-// type an answer of their own, and a few prompts take a single key.
+// type an answer of their own, and a few prompts take a single key. The
+// edition's lines on its documents follow.
 constexpr const char* HELP =
     "Usage: tax90 [OPTION]\n"
     "Estimate a household's 1990 US federal income tax and the estimated-tax\n"
@@ -41,9 +43,7 @@ constexpr const char* HELP =
     "  F9 and F10 type after whatever is already typed: press Esc first to\n"
     "  clear a half-typed answer. -1 and -2 typed as amounts leave or step back\n"
     "  too. F9 does nothing at the two try-again questions.\n"
-    "\n"
-    "Full documentation: man tax90 (from the source tree: man ./doc/tax90.1;\n"
-    "tax90.txt in the Windows zip), and the user's guide, doc/guide.md.\n";
+    "\n";
 
 constexpr const char* VERSION = "tax90 " TAX90_VERSION
                                 "\n"
@@ -63,6 +63,18 @@ constexpr option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The help or the version on standard output. A write that fails (a full
+// disk, a closed descriptor) is reported, so that a script sees it.
+int print(std::initializer_list<const char*> texts) {
+    bool written = true;
+    for (const char* text : texts) written = written && std::fputs(text, stdout) != EOF;
+    if (!written || std::fflush(stdout) != 0) {
+        std::fputs("tax90: write error\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 int refuse(const std::string& complaint) {
     std::fprintf(stderr, "tax90: %s\nTry 'tax90 --help' for more information.\n", complaint.c_str());
     return 2;
@@ -70,7 +82,7 @@ int refuse(const std::string& complaint) {
 
 }  // namespace
 
-std::optional<int> act_on_command_line(int argc, char** argv) {
+std::optional<int> act_on_command_line(int argc, char** argv, const char* documents) {
     // The messages are the program's own, the same on every system, so
     // getopt_long's are turned off.
     opterr = 0;
@@ -81,11 +93,9 @@ std::optional<int> act_on_command_line(int argc, char** argv) {
         if (optind < argc) return refuse("extra operand '" + std::string(argv[optind]) + "'");
         return std::nullopt;
     case OPTION_HELP:
-        std::fputs(HELP, stdout);
-        return 0;
+        return print({HELP, documents});
     case OPTION_VERSION:
-        std::fputs(VERSION, stdout);
-        return 0;
+        return print({VERSION});
     default:
         break;
     }

@@ -1,7 +1,8 @@
 // A static file server for the built site, on a free port of the loopback
-// interface, that counts the bytes it sends.
+// interface, that counts the bytes it sends; with no caching allowed, or
+// caching as common static hosts allow it.
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 
 const TYPES = {
@@ -15,12 +16,29 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// Serves `root`; resolves to { url, served, hold(path), close() } where
-// served lists { path, bytes } for every response sent, and hold(path)
-// keeps back the answers to requests for path until the function it returns
-// is called. extra: pages served from memory, by path ("/empty.html": its
-// HTML).
-export async function serveSite(root, extra = {}) {
+// The file for a request's path: root is the site's directory, or an
+// object of folders ("/tax90/") and the directory each serves.
+function fileFor(root, path) {
+  const mounts = typeof root === 'string' ? { '/': root } : root;
+  for (const [folder, dir] of Object.entries(mounts)) {
+    if (!path.startsWith(folder)) continue;
+    const rest = path.slice(folder.length);
+    const file = normalize(join(dir, rest === '' || rest.endsWith('/') ? join(rest, 'index.html') : rest));
+    return file.startsWith(normalize(dir)) ? file : null;
+  }
+  return null;
+}
+
+// Serves `root` (see fileFor); resolves to { url, served, hold(path),
+// close() } where served lists { path, bytes, status } for every response
+// sent, and hold(path) keeps back the answers to requests for path until
+// the function it returns is called. extra: pages served from memory, by
+// path ("/empty.html": its HTML). The site's files are sent with
+// "Cache-Control: no-store", or with options.lastModified as common static
+// hosts send them: a Last-Modified from the file's time, no Cache-Control
+// (so that browsers keep them for a while on their own), and 304 Not
+// Modified to an If-Modified-Since not older than the file.
+export async function serveSite(root, extra = {}, options = {}) {
   const served = [];
   const held = new Map();
   const server = createServer(async (request, response) => {
@@ -29,25 +47,36 @@ export async function serveSite(root, extra = {}) {
     if (Object.hasOwn(extra, path)) {
       response.writeHead(200, { 'Content-Type': TYPES['.html'], 'Cache-Control': 'no-store' });
       response.end(extra[path]);
-      served.push({ path, bytes: Buffer.byteLength(extra[path]), extra: true });
+      served.push({ path, bytes: Buffer.byteLength(extra[path]), status: 200, extra: true });
       return;
     }
-    const file = normalize(join(root, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(normalize(root))) {
-      response.writeHead(403).end();
+    const file = fileFor(root, path);
+    if (!file) {
+      response.writeHead(404).end();
+      served.push({ path, bytes: 0, status: 404, missing: true });
       return;
     }
     try {
-      const body = await readFile(file);
-      response.writeHead(200, {
-        'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
-        'Cache-Control': 'no-store',
-      });
+      const [body, info] = await Promise.all([readFile(file), stat(file)]);
+      const headers = { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' };
+      if (options.lastModified) {
+        const modified = Math.floor(info.mtimeMs / 1000) * 1000;
+        const since = Date.parse(request.headers['if-modified-since'] ?? '');
+        headers['Last-Modified'] = new Date(modified).toUTCString();
+        if (since >= modified) {
+          response.writeHead(304, headers).end();
+          served.push({ path, bytes: 0, status: 304 });
+          return;
+        }
+      } else {
+        headers['Cache-Control'] = 'no-store';
+      }
+      response.writeHead(200, headers);
       response.end(body);
-      served.push({ path, bytes: body.length });
+      served.push({ path, bytes: body.length, status: 200 });
     } catch {
       response.writeHead(404).end();
-      served.push({ path, bytes: 0, missing: true });
+      served.push({ path, bytes: 0, status: 404, missing: true });
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
