@@ -16,7 +16,9 @@ const encoder = new TextEncoder();
 // The program's side of the page: the input bytes it has not taken yet, its
 // wait for more, its frames, and its end.
 class ProgramHost {
-  constructor() {
+  // load: loads and starts the program, resolving once it runs.
+  constructor(load) {
+    this.load = load;
     this.terminal = null;
     this.frames = []; // written before the terminal was there
     this.chunks = [];
@@ -26,6 +28,8 @@ class ProgramHost {
     this.firstFrame = true;
     this.held = [];
     this.escapeUntil = 0;
+    this.turns = [];
+    this.stopped = null; // what the program stopped on, when it did
   }
 
   // Queues bytes for the program and ends its wait if it is waiting. What
@@ -77,6 +81,20 @@ class ProgramHost {
     return taken;
   }
 
+  // Resolves once the browser has had a turn: a task of its own, after
+  // whatever it has queued (a message, which no timer's minimum delay holds
+  // back).
+  takeTurn() {
+    if (!this.channel) {
+      this.channel = new MessageChannel();
+      this.channel.port1.onmessage = () => this.turns.shift()();
+    }
+    return new Promise((resolve) => {
+      this.turns.push(resolve);
+      this.channel.port2.postMessage(null);
+    });
+  }
+
   // Resolves to 1 when input arrives, to 0 once timeoutMs (-1: never) has
   // passed. No timer runs while the program waits for a key.
   waitForInput(timeoutMs) {
@@ -99,6 +117,7 @@ class ProgramHost {
     this.onFirstFrame = on.firstFrame;
     this.onFrame = on.frame;
     this.onEnd = on.end;
+    this.onFailed = on.failed;
     const frames = this.frames;
     this.frames = null;
     for (const bytes of frames) this.write(bytes);
@@ -131,24 +150,40 @@ class ProgramHost {
 
   // The program has ended; resolves when the page starts it again.
   programEnded() {
-    return new Promise((resolve) => {
-      this.restart = () => {
-        this.restart = null;
-        this.chunks = [];
-        this.length = 0;
-        this.held = [];
-        resolve();
-      };
-      if (this.terminal) this.showEnd();
-      else this.endPending = true;
+    return new Promise((resolve) => this.ended(resolve));
+  }
+
+  // The program has stopped on an error (it aborted): it cannot go on, and
+  // starting again loads it anew.
+  programAborted(what) {
+    if (this.restart) return;
+    this.stopped = what;
+    this.wake = null;
+    this.ended(() => {
+      this.stopped = null;
+      this.load().catch((error) => this.onFailed(error));
     });
   }
 
+  // The page offers Start again, which calls again.
+  ended(again) {
+    this.restart = () => {
+      this.restart = null;
+      this.chunks = [];
+      this.length = 0;
+      this.held = [];
+      again();
+    };
+    if (this.terminal) this.showEnd();
+    else this.endPending = true;
+  }
+
   // No cursor over the last screen (the next run shows its own); the page
-  // says the program has ended once that screen is all shown.
+  // says the program has ended, or what it stopped on, once that screen is
+  // all shown.
   showEnd() {
     this.endPending = false;
-    this.terminal.write(HIDE_CURSOR, this.onEnd);
+    this.terminal.write(HIDE_CURSOR, () => this.onEnd(this.stopped));
   }
 
   // Starts the program again after its end.
@@ -157,15 +192,17 @@ class ProgramHost {
   }
 }
 
-const host = new ProgramHost();
+// Resolves once the program runs; rejects when it could not be loaded.
+const host = new ProgramHost(() =>
+  createTax90Program({ tax90Host: host, onAbort: (what) => host.programAborted(String(what ?? '')) }),
+);
 
 // Keys pressed on the first screen before the terminal is there.
 for (const bytes of earlyKeys.kept) host.send(bytes);
 earlyKeys.kept = [];
 earlyKeys.send = (bytes) => host.send(bytes);
 
-// Resolves once the program runs; rejects when it could not be loaded.
-const programStarted = createTax90Program({ tax90Host: host });
+const programStarted = host.load();
 programStarted.catch(() => {}); // the page reports it
 
 // A classic script of the site's, run in the order added.

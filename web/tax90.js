@@ -176,11 +176,17 @@ export function startPage(host, programStarted) {
       navigator.serviceWorker?.register('sw.js').catch(() => {});
     },
     frame: () => updateStrip(terminal, strip),
-    end: () => {
-      body.dataset.program = 'ended';
+    // stopped: what the program stopped on, when it aborted.
+    end: (stopped) => {
+      body.dataset.program = stopped === null ? 'ended' : 'stopped';
       restartButton.hidden = false;
-      setStatus('The program has ended. Start again to make another estimate.');
+      const what = stopped === null ? 'The program has ended.' : `The program stopped on an error${stopped ? ` (${stopped})` : ''}.`;
+      setStatus(`${what} Start again to make another estimate.`);
       restartButton.focus();
+    },
+    failed: (error) => {
+      body.dataset.program = 'failed';
+      setStatus(`The program could not be loaded: ${error}`);
     },
   });
   // The terminal's first drawing that holds the program's first frame: the

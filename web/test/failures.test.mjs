@@ -1,0 +1,93 @@
+// The page where things go wrong: a paste far longer than any answer, the
+// program stopping on an error, and browsers that cannot run the program.
+import assert from 'node:assert/strict';
+import * as nodeTest from 'node:test';
+import { WAIT_MS, toWorksheet, usePage } from './support/page.mjs';
+
+const { describe, test } = nodeTest;
+const openPage = usePage(nodeTest);
+
+const MEGABYTE = 1024 * 1024;
+
+// Makes the program abort (as its abort() does) when it next takes input
+// once window.tax90AbortAtInput is set: the program's calls to the page are
+// wrapped as its WebAssembly is instantiated.
+function abortAtInput() {
+  const wrap = (imports) => {
+    for (const functions of Object.values(imports)) {
+      const abort = Object.values(functions).find((f) => typeof f === 'function' && f.name === '_abort');
+      for (const [key, f] of Object.entries(functions)) {
+        if (typeof f !== 'function' || f.name !== 'page_take_input') continue;
+        functions[key] = (...args) => {
+          if (window.tax90AbortAtInput) {
+            window.tax90AbortAtInput = false;
+            abort();
+          }
+          return f(...args);
+        };
+      }
+    }
+    return imports;
+  };
+  const { instantiate, instantiateStreaming } = WebAssembly;
+  WebAssembly.instantiate = (source, imports) => instantiate(source, wrap(imports));
+  WebAssembly.instantiateStreaming = (source, imports) => instantiateStreaming(source, wrap(imports));
+}
+
+const status = (tab) => tab.page.$eval('#status', (element) => element.textContent);
+const shown = (tab, selector) =>
+  tab.page.$eval(selector, (element) => !element.hidden && getComputedStyle(element).display !== 'none');
+
+describe('a long paste', () => {
+  test('4 MB pasted into a field is read a piece at a time, the page taking its turns, and the program carries on', async () => {
+    const tab = await openPage();
+    await toWorksheet(tab);
+    // Characters no key stands for (the program drops them, so that it
+    // reads 4 MB quickly), then the filing status and Enter.
+    await tab.page.evaluate((size) => {
+      const terminal = window.tax90Terminal;
+      const write = terminal.write.bind(terminal);
+      let frames = 0;
+      terminal.write = (data, done) => {
+        frames += 1;
+        return write(data, done);
+      };
+      terminal.paste(`${'\u{1F600}'.repeat(size / 4)}S\r`);
+      // The page's next turn, asked for just after the paste.
+      const channel = new MessageChannel();
+      window.tax90Turn = new Promise((resolve) => {
+        channel.port1.onmessage = () => resolve(frames);
+      });
+      channel.port2.postMessage(null);
+    }, 4 * MEGABYTE);
+    const atTurn = await tab.page.evaluate(() => window.tax90Turn);
+    assert.equal(await tab.programState(), 'running', await status(tab));
+    assert.equal(atTurn, 0, 'the page had no turn until the program had read the whole paste');
+    await tab.waitForText(2, 30, '? S', WAIT_MS * 3);
+    await tab.waitForText(3, 30, '? ');
+    assert.equal(await tab.programState(), 'running');
+    await tab.type('2\r');
+    await tab.waitForText(4, 30, '? ');
+  });
+});
+
+describe('the program stopping on an error', () => {
+  test('the page says so, offers Start again, and the program starts anew', async () => {
+    const tab = await openPage(undefined, { beforeLoad: abortAtInput });
+    await toWorksheet(tab);
+    await tab.page.evaluate(() => {
+      window.tax90AbortAtInput = true;
+    });
+    await tab.type('S');
+    await tab.page.waitForFunction(() => document.body.dataset.program === 'stopped', { timeout: WAIT_MS });
+    assert.match(await status(tab), /^The program stopped on an error\. Start again to make another estimate\.$/);
+    assert.equal(await shown(tab, '#restart'), true);
+    assert.equal(await tab.focused(), 'restart');
+    await tab.press('Enter');
+    await tab.waitForGolden('disclaimer');
+    assert.equal(await tab.programState(), 'running');
+    assert.equal(await status(tab), '');
+    await tab.type(' ');
+    await tab.waitForGolden('introduction');
+  });
+});
