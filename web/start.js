@@ -2,9 +2,10 @@
 // screen that comes in the page: starts the program (its WebAssembly fetched
 // and compiled meanwhile), then, once that screen is drawn, loads the
 // terminal's scripts and the page's own (tax90.js), and hands it the
-// program's host, which keeps the program's frames until then.
+// program's host, which keeps the program's frames until then. In a browser
+// without WebAssembly it says so instead.
 import createTax90Program from './tax90_program.js';
-import { earlyKeys } from './layout.js';
+import { earlyKeys, layout } from './layout.js';
 
 const HIDE_CURSOR = '\x1b[?25l';
 const ESC = '\x1b';
@@ -192,19 +193,6 @@ class ProgramHost {
   }
 }
 
-// Resolves once the program runs; rejects when it could not be loaded.
-const host = new ProgramHost(() =>
-  createTax90Program({ tax90Host: host, onAbort: (what) => host.programAborted(String(what ?? '')) }),
-);
-
-// Keys pressed on the first screen before the terminal is there.
-for (const bytes of earlyKeys.kept) host.send(bytes);
-earlyKeys.kept = [];
-earlyKeys.send = (bytes) => host.send(bytes);
-
-const programStarted = host.load();
-programStarted.catch(() => {}); // the page reports it
-
 // A classic script of the site's, run in the order added.
 function loadScript(src) {
   return new Promise((resolve, reject) => {
@@ -217,18 +205,47 @@ function loadScript(src) {
   });
 }
 
-// After the page's first drawing, which shows the program's first screen
-// (layout.js), so that the terminal's work does not hold it back: a task
-// queued from an animation frame runs after that frame is drawn.
-const firstDrawing = new Promise((resolve) => {
-  requestAnimationFrame(() => setTimeout(resolve, 0));
-});
+function start() {
+  // The program's side of the page; its load resolves once the program
+  // runs, and rejects when it could not be loaded.
+  const host = new ProgramHost(() =>
+    createTax90Program({ tax90Host: host, onAbort: (what) => host.programAborted(String(what ?? '')) }),
+  );
 
-firstDrawing
-  .then(() => Promise.all([loadScript('xterm.js'), loadScript('addon-canvas.js')]))
-  .then(() => import('./tax90.js'))
-  .then(({ startPage }) => startPage(host, programStarted))
-  .catch((error) => {
-    document.body.dataset.program = 'failed';
-    document.getElementById('status').textContent = `The page could not be loaded: ${error.message}`;
+  // Keys pressed on the first screen before the terminal is there.
+  for (const bytes of earlyKeys.kept) host.send(bytes);
+  earlyKeys.kept = [];
+  earlyKeys.send = (bytes) => host.send(bytes);
+
+  const programStarted = host.load();
+  programStarted.catch(() => {}); // the page reports it
+
+  // After the page's first drawing, which shows the program's first screen
+  // (layout.js), so that the terminal's work does not hold it back: a task
+  // queued from an animation frame runs after that frame is drawn.
+  const firstDrawing = new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
   });
+
+  firstDrawing
+    .then(() => Promise.all([loadScript('xterm.js'), loadScript('addon-canvas.js')]))
+    .then(() => import('./tax90.js'))
+    .then(({ startPage }) => startPage(host, programStarted))
+    .catch((error) => {
+      document.body.dataset.program = 'failed';
+      document.getElementById('status').textContent = `The page could not be loaded: ${error.message}`;
+    });
+}
+
+// A browser without WebAssembly (too old, or with it turned off) cannot
+// run the program: the page says so at once, and shows none of its keys.
+function cannotRun() {
+  earlyKeys.end();
+  document.body.dataset.program = 'unsupported';
+  document.getElementById('status').textContent =
+    'This browser cannot run tax90: it needs WebAssembly, which is turned off or missing here.';
+  layout.request();
+}
+
+if (typeof WebAssembly === 'object') start();
+else cannotRun();

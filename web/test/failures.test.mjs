@@ -2,7 +2,7 @@
 // program stopping on an error, and browsers that cannot run the program.
 import assert from 'node:assert/strict';
 import * as nodeTest from 'node:test';
-import { WAIT_MS, toWorksheet, usePage } from './support/page.mjs';
+import { ENGINE, Session, WAIT_MS, toWorksheet, usePage } from './support/page.mjs';
 
 const { describe, test } = nodeTest;
 const openPage = usePage(nodeTest);
@@ -90,4 +90,54 @@ describe('the program stopping on an error', () => {
     await tab.type(' ');
     await tab.waitForGolden('introduction');
   });
+});
+
+describe('browsers that cannot run it', () => {
+  // What the page shows: the message's text and whether all of it is in
+  // view, and the buttons that are displayed.
+  const shownInstead = (tab, selector) =>
+    tab.page.evaluate((selector) => {
+      const message = document.querySelector(selector);
+      const box = message.getBoundingClientRect();
+      const buttons = [...document.querySelectorAll('button')].filter((button) => button.getClientRects().length > 0);
+      return {
+        text: message.textContent,
+        inView: box.height > 0 && box.top >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth,
+        buttons: buttons.map((button) => button.id),
+      };
+    }, selector);
+
+  for (const viewport of [
+    { width: 1280, height: 800 },
+    { width: 390, height: 844 },
+  ]) {
+    test(`without WebAssembly the page says so, in view, and shows no keys (${viewport.width}x${viewport.height})`, async () => {
+      const tab = await openPage(viewport, {
+        running: false,
+        beforeLoad: () => {
+          delete window.WebAssembly;
+        },
+      });
+      await tab.page.waitForFunction(() => document.body.dataset.program === 'unsupported', { timeout: WAIT_MS });
+      const shownThere = await shownInstead(tab, '#status');
+      assert.match(shownThere.text, /cannot run tax90: it needs WebAssembly/);
+      assert.equal(shownThere.inView, true, 'the message is out of view');
+      assert.deepEqual(shownThere.buttons, []);
+      assert.deepEqual(tab.errors, []);
+    });
+
+    test(`without JavaScript the page says so, in view, and shows no keys (${viewport.width}x${viewport.height})`, async () => {
+      // Firefox turns JavaScript off for a whole browser, Chromium for a page.
+      const session = ENGINE === 'firefox' ? await Session.start({ javaScript: false }) : null;
+      try {
+        const tab = await (session ? session.open(viewport, { running: false }) : openPage(viewport, { running: false, javaScript: false }));
+        const shownThere = await shownInstead(tab, '.missing');
+        assert.match(shownThere.text, /cannot run tax90: it needs JavaScript/);
+        assert.equal(shownThere.inView, true, 'the message is out of view');
+        assert.deepEqual(shownThere.buttons, []);
+      } finally {
+        await session?.close();
+      }
+    });
+  }
 });

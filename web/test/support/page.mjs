@@ -52,11 +52,13 @@ export class Session {
   // Opens the page and waits for the program to show its first screen.
   // options.url: another server's address; options.beforeLoad: a function
   // run in this page before its scripts, after the session's;
-  // options.running: false to wait for the page's load alone.
+  // options.running: false to wait for the page's load alone;
+  // options.javaScript: false to load it with JavaScript turned off.
   async open(viewport, options = {}) {
     const context = await this.browser.browser.createBrowserContext();
     const page = await context.newPage();
     if (viewport) await page.setViewport(viewport);
+    if (options.javaScript === false) await page.setJavaScriptEnabled(false);
     const tab = new Tab(page, context, options.url ?? this.server.url);
     if (this.beforeLoad) await page.evaluateOnNewDocument(this.beforeLoad);
     if (options.beforeLoad) await page.evaluateOnNewDocument(options.beforeLoad);
