@@ -16,6 +16,8 @@ DIST_DIR := build-dist
 TEST_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev \
 	clang clang-format clang-tidy libclang-rt-14-dev valgrind tmux dpkg-dev lintian file
 RUN_PACKAGES := cmake g++ make
+# The release tarball's guide is made from doc/guide.md by pandoc.
+DIST_PACKAGES := $(RUN_PACKAGES) pandoc
 PACKAGE_PACKAGES := cmake g++ make dpkg-dev
 CTEST := ctest --output-on-failure -j$(JOBS)
 WEB_DIR := build-web
@@ -34,11 +36,14 @@ WINDOWS_DIR := build-windows
 WINDOWS_TEST_DIR := build-windows-tests
 WINE_E2E_DIR := build-win-e2e
 WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix zip man-db bsdextrautils file
+WINDOWS_RELEASE := $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF -DTAX90_WERROR=ON
+# The zip's guide is made by pandoc, tax90.exe's icon by rsvg-convert and
+# icotool; check-release.sh reads the icon back with wrestool.
+WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix zip pandoc librsvg2-bin icoutils file
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) wine64 googletest libgtest-dev libgmock-dev libvterm-dev g++ \
 	pkg-config unzip
 
-.PHONY: run test build lint asan fuzz memcheck unit deps test-deps run-deps package install release dist check-package check-dist clean \
+.PHONY: run test build lint asan fuzz memcheck unit deps test-deps run-deps dist-deps package install release dist check-package check-dist clean \
 	web web-test web-bench web-screenshot web-deps web-test-deps \
 	windows windows-zip windows-test windows-bench windows-deps windows-test-deps
 
@@ -113,20 +118,22 @@ web-test-deps: web-deps
 	@sh tools/install-packages.sh $(WEB_TEST_PACKAGES)
 
 # The Windows console edition: build-windows/tax90.exe, static, needing
-# only KERNEL32 and the C runtime.
+# only KERNEL32 and the C runtime, with its icon and version information.
 windows: windows-deps
-	cmake -S . -B $(WINDOWS_DIR) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF -DTAX90_WERROR=ON
+	cmake -S . -B $(WINDOWS_DIR) $(WINDOWS_RELEASE)
 	cmake --build $(WINDOWS_DIR) -j$(JOBS) --target tax90
 
-# build-windows/tax90-<version>-windows-x86_64.zip: tax90.exe, README.md,
-# LICENSE and the man page as text.
+# build-windows/tax90-<version>-windows-x86_64.zip: tax90.exe, README.txt,
+# the user's guide as guide.html and LICENSE.txt.
 windows-zip: windows
 	cmake --build $(WINDOWS_DIR) --target zip
 
-# tax90.exe's imports and the zip's listing, then the unit suite and the
+# The release as a Windows user gets it (check-release.sh), the same bytes
+# from a second build (check-reproducible.sh), then the unit suite and the
 # end-to-end tests under Wine (windows/run-tests.sh).
 windows-test: windows-test-deps windows-zip
 	sh windows/check-release.sh $(WINDOWS_DIR)
+	sh windows/check-reproducible.sh $(WINDOWS_DIR) $(WINDOWS_RELEASE)
 	cmake -S . -B $(WINDOWS_TEST_DIR) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
 	cmake --build $(WINDOWS_TEST_DIR) -j$(JOBS) --target unit_tests console_probe
 	cmake -S . -B $(WINE_E2E_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
@@ -168,11 +175,13 @@ release: run-deps
 
 # The release tarball for other distributions:
 # build-dist/tax90-<version>-<machine>-linux.tar.gz, a static executable,
-# the man page, README.md and LICENSE in one directory.
+# the man page, the user's guide as guide.html, README.md and LICENSE in
+# one directory.
 # Beside it the Windows zip, build-dist/tax90-<version>-windows-x86_64.zip.
-dist: run-deps windows-zip
+dist: dist-deps windows-zip
 	cmake -S . -B $(DIST_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF -DTAX90_STATIC=ON
 	cmake --build $(DIST_DIR) -j$(JOBS) --target dist
+	rm -f $(DIST_DIR)/tax90-*-windows-x86_64.zip
 	cp $(WINDOWS_DIR)/tax90-*-windows-x86_64.zip $(DIST_DIR)/
 
 # The tarball unpacked: its listing, ldd and file on the executable, its
@@ -200,13 +209,17 @@ deps:
 	@sh tools/install-packages.sh $(TEST_PACKAGES)
 
 # Everything make test needs, in one apt-get run (one package list update):
-# the suite's packages, the browser edition's and the Windows edition's.
+# the suite's packages, the release tarball's, the browser edition's and the
+# Windows edition's.
 test-deps:
-	@sh tools/install-packages.sh $(sort $(TEST_PACKAGES) $(WEB_TEST_PACKAGES) $(WINDOWS_TEST_PACKAGES)) \
+	@sh tools/install-packages.sh $(sort $(TEST_PACKAGES) $(DIST_PACKAGES) $(WEB_TEST_PACKAGES) $(WINDOWS_TEST_PACKAGES)) \
 		$$(command -v npm >/dev/null 2>&1 || echo nodejs npm)
 
 run-deps:
 	@sh tools/install-packages.sh $(RUN_PACKAGES)
+
+dist-deps:
+	@sh tools/install-packages.sh $(DIST_PACKAGES)
 
 clean:
 	rm -rf $(TEST_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(DIST_DIR) $(WEB_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)

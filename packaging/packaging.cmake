@@ -75,17 +75,21 @@ set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 # The release tarball: tax90-<version>/ with the static executable, the man
-# page, README.md and LICENSE. Static glibc breaks name-service look-ups,
-# dlopen and iconv's loadable conversions; the program uses none of them:
-# make-dist.sh checks the program's objects, and --fatal-warnings turns
-# glibc's link-time warning for any of them into an error.
+# page, the user's guide as one HTML page, README.md and LICENSE. Static
+# glibc breaks name-service look-ups, dlopen and iconv's loadable
+# conversions; the program uses none of them: make-dist.sh checks the
+# program's objects, and --fatal-warnings turns glibc's link-time warning
+# for any of them into an error.
 if(TAX90_STATIC)
   target_link_options(tax90 PRIVATE -static -Wl,--fatal-warnings)
+  include(${PROJECT_SOURCE_DIR}/cmake/guide.cmake)
+  set(guide_html ${PROJECT_BINARY_DIR}/doc/guide.html)
+  tax90_guide_html(${guide_html})
   set(dist_name tax90-${PROJECT_VERSION})
   add_custom_target(dist
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/make-dist.sh $<TARGET_FILE:tax90> ${PROJECT_SOURCE_DIR} ${dist_name}
-      ${PROJECT_BINARY_DIR}/${dist_name}-${CMAKE_SYSTEM_PROCESSOR}-linux.tar.gz
+      ${PROJECT_BINARY_DIR}/${dist_name}-${CMAKE_SYSTEM_PROCESSOR}-linux.tar.gz ${guide_html}
       $<TARGET_OBJECTS:tax90> $<TARGET_FILE:tax90_console> $<TARGET_FILE:tax90_estimator>
-    DEPENDS tax90
+    DEPENDS tax90 ${guide_html}
     VERBATIM)
 endif()

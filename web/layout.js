@@ -11,11 +11,18 @@ const MAX_FONT_SIZE = 64;
 // shows the line being answered at a readable size.
 const READABLE_ROW = 12;
 
-// The space the page has: the visual viewport where there is one, which
-// leaves out a phone's open keyboard.
+// The space the page has: the layout viewport, which a pinch zoom leaves
+// as it is (the screen keeps its size, and the pinch magnifies it), made
+// shorter only by a soft keyboard that covers part of it without resizing
+// it: the visual viewport then ends above the keyboard, so that the keys and
+// the strip stay clear of it.
 function viewSize() {
+  const root = document.documentElement;
+  const width = root.clientWidth || window.innerWidth;
+  let height = root.clientHeight || window.innerHeight;
   const view = window.visualViewport;
-  return view ? { width: view.width, height: view.height } : { width: window.innerWidth, height: window.innerHeight };
+  if (view) height = Math.min(height, view.height * view.scale);
+  return { width, height };
 }
 
 // Sizes the screen's font so that its 80x25 cells fill as much of the view
@@ -42,34 +49,61 @@ class Layout {
 
   // The space for the screen in each arrangement, the font size that fills
   // it, and whether the strip goes with it; the arrangement where the
-  // screen would be larger.
+  // screen would be larger. Beside the screen the buttons stand in one
+  // narrow column, or two, or, where neither fits in the view's height, in
+  // rows across the width the screen leaves; the strip goes with them
+  // wherever the rows come out too small to read. (The page's parts are
+  // measured at their least height: the strip's lines and what grows into
+  // the space left come after.)
   arrange(view) {
     const { body, header, main, side, strip } = this.parts;
     const rowHeight = (size) => this.screenSize(size).height / ROWS;
+    body.classList.add('fitting');
     const arrangements = [];
     for (const below of [false, true]) {
       body.classList.toggle('below', below);
-      strip.hidden = true;
       const style = getComputedStyle(main);
       const gap = parseFloat(style.rowGap) || 0;
       const room = view.height - header.offsetHeight - parseFloat(style.paddingBottom);
-      // Beside the screen, the buttons in one narrow column where they fit
-      // in its height, else in two.
-      body.classList.toggle('one-column', !below);
-      if (!below && side.offsetHeight > room) body.classList.remove('one-column');
-      const width = view.width - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - (below ? 0 : side.offsetWidth + gap);
-      let height = room - (below ? side.offsetHeight + gap : 0);
-      let size = this.largestFitting(width, height);
-      if (below && rowHeight(size) < READABLE_ROW) {
-        strip.hidden = false;
-        height -= strip.offsetHeight + gap;
-        size = this.largestFitting(width, height);
+      const across = view.width - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      for (const columns of below ? ['rows'] : ['one-column', 'two-columns', 'wide']) {
+        body.classList.toggle('one-column', columns === 'one-column');
+        body.classList.toggle('wide', columns === 'wide');
+        side.style.width = '';
+        strip.hidden = true;
+        let width = across;
+        let height = room;
+        let sideWidth = '';
+        if (below) {
+          height -= side.offsetHeight + gap;
+        } else if (columns === 'wide') {
+          // The screen as tall as the view allows, the buttons in the rest.
+          width -= side.offsetWidth + gap;
+          sideWidth = `${across - this.screenSize(this.largestFitting(width, height)).width - gap}px`;
+          side.style.width = sideWidth;
+        } else {
+          width -= side.offsetWidth + gap;
+        }
+        let size = this.largestFitting(width, height);
+        const withStrip = rowHeight(size) < READABLE_ROW;
+        if (withStrip) {
+          strip.hidden = false;
+          if (below) {
+            height -= strip.offsetHeight + gap;
+            size = this.largestFitting(width, height);
+          }
+        }
+        // Beside the screen, the strip needs more than one narrow column.
+        const fits = below || (side.offsetHeight <= room && !(withStrip && columns === 'one-column'));
+        arrangements.push({ below, columns, size, withStrip, width, height, sideWidth });
+        if (fits) break;
       }
-      const withStrip = rowHeight(size) < READABLE_ROW;
-      arrangements.push({ below, size, withStrip, width, height, oneColumn: body.classList.contains('one-column') });
     }
+    side.style.width = '';
+    const beside = arrangements.filter((a) => !a.below).at(-1);
+    const under = arrangements.find((a) => a.below);
     // Below wins only where it gives a clearly larger screen.
-    return arrangements[1].size > arrangements[0].size * 1.02 ? arrangements[1] : arrangements[0];
+    return under.size > beside.size * 1.02 ? under : beside;
   }
 
   // Sizes the font for the view; once the terminal is open, checks the size
@@ -81,8 +115,11 @@ class Layout {
     document.documentElement.style.setProperty('--view-height', `${view.height}px`);
     const chosen = this.arrange(view);
     body.classList.toggle('below', chosen.below);
-    body.classList.toggle('one-column', chosen.oneColumn);
+    body.classList.toggle('one-column', chosen.columns === 'one-column');
+    body.classList.toggle('wide', chosen.columns === 'wide');
+    this.parts.side.style.width = chosen.sideWidth;
     strip.hidden = !chosen.withStrip;
+    body.classList.remove('fitting');
     this.chosen = chosen;
     this.fontSize = chosen.size;
     if (this.terminal) this.terminal.options.fontSize = chosen.size;
@@ -229,9 +266,6 @@ const body = document.body;
 const help = document.getElementById('help');
 help.open = window.innerWidth >= 900 && window.innerHeight >= 700;
 const strip = document.getElementById('strip');
-strip.append(document.createElement('span'), document.createElement('span'));
-strip.children[0].className = 'label';
-strip.children[1].className = 'field';
 // The on-screen Enter, Esc and Backspace are for anyone until a keyboard's
 // key has been pressed (tax90.js takes them away then where the pointer is
 // fine).

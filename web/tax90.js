@@ -5,6 +5,7 @@
 // line being answered on small screens, starting again once the program
 // has ended, and the service worker that lets the page start offline.
 import { COLUMNS, FONT_FAMILY, ROWS, earlyKeys, layout } from './layout.js';
+import { FRAME_CHARACTERS, Narration, lineBeingAnswered, readScreen } from './screen_text.js';
 
 // The console's 16 colours in the slots of the ANSI indexes its renderer
 // sends: PC blue is ANSI 4, PC red ANSI 1, PC brown (not dark yellow)
@@ -41,10 +42,6 @@ const KEYS = {
   f10: '\x1b[21~',
 };
 
-// The frame's block and line characters, which a screen reader would read
-// out one by one.
-const FRAME_CHARACTERS = /[\u2500-\u259f]/g;
-
 function screenLine(terminal, row) {
   const buffer = terminal.buffer.active;
   const line = buffer.getLine(buffer.viewportY + row);
@@ -58,47 +55,52 @@ function screenText(terminal) {
   return lines.join('\n') + '\n';
 }
 
-// The line being answered, for the strip: the field at the cursor (the
-// stretch of text it is in, runs of three or more spaces ending a stretch)
-// and the label before it, the frame left out.
-function answeredLine(line, cursorColumn) {
-  const text = line.replace(FRAME_CHARACTERS, ' ');
-  const stretches = [];
-  const pattern = /\S+(?: {1,2}\S+)*/g;
-  for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
-    stretches.push({ start: match.index, end: match.index + match[0].length, text: match[0] });
-  }
-  // The field is the stretch the cursor is in or just after (at most two
-  // spaces past its end: an empty field's "? " and the cursor).
-  let field = -1;
-  for (let i = 0; i < stretches.length; i += 1) {
-    if (stretches[i].start <= cursorColumn && cursorColumn <= stretches[i].end + 2) field = i;
-  }
-  if (field < 0) return { label: text.trim().replace(/ {3,}/g, '  '), field: '' };
-  const label = field > 0 ? stretches[field - 1].text : '';
-  const { start, text: fieldText } = stretches[field];
-  return { label, field: fieldText.padEnd(cursorColumn - start, ' ') };
-}
-
 function setStatus(text) {
   document.getElementById('status').textContent = text;
 }
 
-// The strip: the line being answered at a readable size, as text of the
-// page (read aloud, selectable), updated after each frame.
-function updateStrip(terminal, strip) {
-  if (strip.hidden) return;
-  const buffer = terminal.buffer.active;
-  const { label, field } = answeredLine(screenLine(terminal, buffer.cursorY), buffer.cursorX);
-  const [labelPart, fieldPart] = strip.children;
-  if (labelPart.textContent !== label) labelPart.textContent = label;
-  if (fieldPart.textContent !== field) fieldPart.textContent = field;
+// Replaces an element's text where it differs.
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
 }
 
-// The screen reader reads the terminal's rows without its frame: each block
-// or line character is a space there (one for one, so that a selection made
-// in the rows still maps to the screen's cells).
-function leaveFrameUnread(element) {
+// The strip: the lines printed so far and the line being answered, at a
+// readable size, as text of the page (read aloud, selectable), the line
+// being answered last and in view.
+function updateStrip(strip, narration) {
+  const screen = narration.screen;
+  if (strip.hidden || !screen) return;
+  const [lines, answering] = strip.children;
+  const printed = narration.lines();
+  const shown = [...lines.children];
+  printed.forEach(({ label, value }, i) => {
+    let line = shown[i];
+    if (!line) {
+      line = document.createElement('div');
+      line.append(document.createElement('span'), document.createElement('span'));
+      line.children[1].className = 'value';
+      lines.append(line);
+    }
+    setText(line.children[0], label);
+    setText(line.children[1], value);
+  });
+  for (const line of shown.slice(printed.length)) line.remove();
+  const { label, field } = lineBeingAnswered(screen);
+  setText(answering.children[0], label);
+  setText(answering.children[1], field);
+  lines.scrollTop = lines.scrollHeight;
+}
+
+// The screen reader's rows, the terminal's own (made in its screen reader
+// mode): without the frame, each block or line character a space there (one
+// for one, so that a selection made in the rows still maps to the screen's
+// cells), and written from the screen after each frame, as the terminal
+// itself brings them up to date only once a second. The terminal's live
+// region, which would read out every character the program writes, goes:
+// the page's own announcement says what matters. Returns what updates the
+// rows after a frame.
+function screenReaderRows(element, terminal) {
+  const tree = element.querySelector('.xterm-accessibility-tree');
   const blank = (node) => {
     if (node.nodeType === Node.TEXT_NODE) {
       const text = node.nodeValue;
@@ -108,20 +110,22 @@ function leaveFrameUnread(element) {
       for (const child of node.childNodes) blank(child);
     }
   };
-  const observer = new MutationObserver((records) => {
+  new MutationObserver((records) => {
     for (const record of records) {
       if (record.type === 'characterData') blank(record.target);
       for (const node of record.addedNodes) blank(node);
     }
-  });
-  const watch = () => {
-    const rows = element.querySelector('.xterm-accessibility');
-    if (!rows) return false;
-    blank(rows);
-    observer.observe(rows, { childList: true, characterData: true, subtree: true });
-    return true;
+  }).observe(tree, { childList: true, characterData: true, subtree: true });
+  element.querySelector('.xterm-accessibility .live-region')?.remove();
+  const follow = () => {
+    const buffer = terminal.buffer.active;
+    [...tree.children].forEach((row, y) => {
+      const line = buffer.getLine(buffer.viewportY + y);
+      setText(row, (line ? line.translateToString(true) : '').replace(FRAME_CHARACTERS, ' ') || '\u00a0');
+    });
   };
-  return watch;
+  follow();
+  return follow;
 }
 
 // Opens the page's terminal on the program's host (start.js), which keeps
@@ -159,27 +163,37 @@ export function startPage(host, programStarted) {
   let keyboardUsed = earlyKeys.pressed;
   // The font size worked out for the page's first screen (layout.js).
   layout.attach(terminal);
-  layout.afterFit = () => updateStrip(terminal, strip);
+  // What the screen says after each answer, and the lines it has printed.
+  const narration = new Narration();
+  const announcement = document.getElementById('announcement');
+  layout.afterFit = () => updateStrip(strip, narration);
   layout.endEarly();
+  let followRows = () => {};
   // The program's first frame is parsed while the terminal opens, so that
   // the terminal draws it as its first screen.
   host.attach(terminal, {
     firstFrame: () => {
       // The rows for screen readers, made now so that they hold the first
-      // screen at once rather than after the terminal's next slow update.
-      const watch = leaveFrameUnread(element);
+      // screen at once.
       terminal.options.screenReaderMode = true;
-      watch();
+      followRows = screenReaderRows(element, terminal);
       // The service worker keeps the site's files so that the page starts
       // with no network after one visit; a browser that refuses it loses
       // only that.
       navigator.serviceWorker?.register('sw.js').catch(() => {});
     },
-    frame: () => updateStrip(terminal, strip),
+    frame: () => {
+      followRows();
+      const said = narration.next(readScreen(terminal));
+      if (said !== null) setText(announcement, said);
+      updateStrip(strip, narration);
+    },
     // stopped: what the program stopped on, when it aborted.
     end: (stopped) => {
       body.dataset.program = stopped === null ? 'ended' : 'stopped';
       restartButton.hidden = false;
+      // What the last answer printed (the status says the rest).
+      setText(announcement, narration.said ?? '');
       const what = stopped === null ? 'The program has ended.' : `The program stopped on an error${stopped ? ` (${stopped})` : ''}.`;
       setStatus(`${what} Start again to make another estimate.`);
       restartButton.focus();
@@ -252,7 +266,27 @@ export function startPage(host, programStarted) {
     if (text) host.send(text);
   });
 
+  // A word an input method is still composing (underlined in the input
+  // field) is committed before an on-screen key acts, so that a tapped Enter
+  // answers the field with it. Emptying the field ends the composition; the
+  // terminal, told that it has ended, finds nothing left to send.
+  let composedFrom = -1;
+  textarea.addEventListener('compositionstart', () => {
+    composedFrom = textarea.value.length;
+  });
+  textarea.addEventListener('compositionend', () => {
+    composedFrom = -1;
+  });
+  const commitComposition = () => {
+    if (composedFrom < 0) return;
+    const word = textarea.value.slice(composedFrom);
+    textarea.value = '';
+    textarea.dispatchEvent(new CompositionEvent('compositionend', { data: word }));
+    if (word) host.send(word);
+  };
+
   const sendKey = (bytes) => {
+    commitComposition();
     if (bytes === KEYS.enter) textarea.value = '';
     host.send(bytes);
     terminal.focus();
@@ -286,7 +320,6 @@ export function startPage(host, programStarted) {
     terminal.focus();
   });
 
-  terminal.onCursorMove(() => updateStrip(terminal, strip));
   window.addEventListener('resize', () => layout.request());
   window.visualViewport?.addEventListener('resize', () => layout.request());
   // (Opening the help on a large window above fires a toggle too, later.)

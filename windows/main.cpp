@@ -13,8 +13,17 @@
 #include "windows/win32_console.hpp"
 #include "windows/windows_console.hpp"
 
+namespace {
+
+// The help's last lines: the files that come beside tax90.exe in its zip.
+constexpr const char* DOCUMENTS =
+    "Full documentation: README.txt and the user's guide, guide.html (open it\n"
+    "in a web browser), which come beside tax90.exe in its zip.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (const std::optional<int> status = tax90::act_on_command_line(argc, argv)) return *status;
+    if (const std::optional<int> status = tax90::act_on_command_line(argc, argv, DOCUMENTS)) return *status;
     try {
         tax90::Win32Console host(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE));
         tax90::WindowsConsole terminal(host);

@@ -15,7 +15,8 @@ namespace tax90 {
 namespace {
 
 // The keys as they work on the screens: most answers are lines, F9 and F10
-// type an answer of their own, and a few prompts take a single key.
+// type an answer of their own, and a few prompts take a single key. The
+// edition's lines on its documents follow.
 constexpr const char* HELP =
     "Usage: tax90 [OPTION]\n"
     "Estimate a household's 1990 US federal income tax and the estimated-tax\n"
@@ -41,9 +42,7 @@ constexpr const char* HELP =
     "  F9 and F10 type after whatever is already typed: press Esc first to\n"
     "  clear a half-typed answer. -1 and -2 typed as amounts leave or step back\n"
     "  too. F9 does nothing at the two try-again questions.\n"
-    "\n"
-    "Full documentation: man tax90 (from the source tree: man ./doc/tax90.1;\n"
-    "tax90.txt in the Windows zip), and the user's guide, doc/guide.md.\n";
+    "\n";
 
 constexpr const char* VERSION = "tax90 " TAX90_VERSION
                                 "\n"
@@ -70,7 +69,7 @@ int refuse(const std::string& complaint) {
 
 }  // namespace
 
-std::optional<int> act_on_command_line(int argc, char** argv) {
+std::optional<int> act_on_command_line(int argc, char** argv, const char* documents) {
     // The messages are the program's own, the same on every system, so
     // getopt_long's are turned off.
     opterr = 0;
@@ -82,6 +81,7 @@ std::optional<int> act_on_command_line(int argc, char** argv) {
         return std::nullopt;
     case OPTION_HELP:
         std::fputs(HELP, stdout);
+        std::fputs(documents, stdout);
         return 0;
     case OPTION_VERSION:
         std::fputs(VERSION, stdout);

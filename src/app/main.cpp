@@ -12,8 +12,19 @@
 #include "console/terminal.hpp"
 #include "estimator/program_flow.hpp"
 
+namespace {
+
+// The help's last lines: where the man page and the guide are, installed,
+// in the sources and in the release tarball.
+constexpr const char* DOCUMENTS =
+    "Full documentation: man tax90 once installed (man ./doc/tax90.1 in the\n"
+    "sources, man ./tax90.1 in the release tarball), and the user's guide,\n"
+    "doc/guide.md in the sources, guide.html in the release tarball.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (const std::optional<int> status = tax90::act_on_command_line(argc, argv)) return *status;
+    if (const std::optional<int> status = tax90::act_on_command_line(argc, argv, DOCUMENTS)) return *status;
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
         std::fputs("tax90: standard input and output must be a terminal\n", stderr);
         return 1;

@@ -1,7 +1,7 @@
 // Figures of the browser edition in Chromium, printed, gating nothing: the
 // bytes the page transfers, navigation to the complete first screen painted
-// beside an empty page's load, key to frame, and what the page costs while
-// it waits for a key.
+// beside an empty page's load, key to frame, frame to the screen reader's
+// rows, and what the page costs while it waits for a key.
 import { readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -187,6 +187,55 @@ async function keyFigures(session) {
   console.log(`  ${summary(times)}`);
 }
 
+// Each frame of the worked example to the screen reader's rows showing the
+// screen: the time from the frame written into the terminal (the page's own
+// work after it included) to the rows first holding the screen's text as
+// that frame or a later one left it, keys typed 60 ms apart.
+async function rowsFigures(session) {
+  const tab = await session.open();
+  await toWorksheet(tab);
+  await tab.page.evaluate(() => {
+    const terminal = window.tax90Terminal;
+    const tree = document.querySelector('#terminal .xterm-accessibility-tree');
+    const unframed = (text) => text.replace(/[\u2500-\u259f\u00a0]/g, ' ').trimEnd();
+    const shown = () => [...tree.children].map((row) => unframed(row.textContent)).join('\n');
+    const screen = () => {
+      const buffer = terminal.buffer.active;
+      const rows = [];
+      for (let y = 0; y < terminal.rows; y += 1) rows.push(unframed(buffer.getLine(buffer.viewportY + y).translateToString(true)));
+      return rows.join('\n');
+    };
+    window.tax90RowLags = [];
+    // The frames whose screen the rows have not shown yet.
+    const waiting = [];
+    let want = null;
+    const check = () => {
+      if (waiting.length === 0 || shown() !== want) return;
+      const now = performance.now();
+      for (const written of waiting.splice(0)) window.tax90RowLags.push(now - written);
+    };
+    new MutationObserver(check).observe(tree, { childList: true, characterData: true, subtree: true });
+    const write = terminal.write.bind(terminal);
+    terminal.write = (data, done) =>
+      write(data, () => {
+        waiting.push(performance.now());
+        done?.();
+        want = screen();
+        check();
+      });
+  });
+  for (const key of 'S\r2\r30000\r0\rR100\r13.5\r10000\r0\r0\r5000\r1000\r500\r') {
+    await tab.type(key);
+    await new Promise((resolve) => setTimeout(resolve, 60));
+  }
+  await tab.waitForGolden('regular-result');
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const lags = await tab.page.evaluate(() => window.tax90RowLags);
+  await tab.close();
+  console.log('A frame written into the terminal to the screen reader\'s rows showing the screen, the worked example typed 60 ms a key:');
+  console.log(`  ${summary(lags)}`);
+}
+
 async function idleFigures(session) {
   const at = async (what, reach, waitMs = IDLE_MS) => {
     const tab = await session.open();
@@ -240,6 +289,7 @@ try {
   await transferFigures(session);
   await firstScreenFigures(session);
   await keyFigures(session);
+  await rowsFigures(session);
   await idleFigures(session);
 } finally {
   await session.close();

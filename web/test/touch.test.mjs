@@ -39,10 +39,18 @@ async function checkNothingCutOff(tab) {
 
 // From the disclaimer to line 6 of the worksheet: taps on the on-screen
 // keys, answers committed as a phone keyboard commits them, Backspace and
-// Esc on the way.
+// Esc on the way. Returns how often the screen's input lost the keyboard
+// after the first tap on the screen (each time, a phone's soft keyboard
+// would close and open again).
 async function workedExampleToLine6(tab) {
   await tab.waitForGolden('disclaimer');
   await tab.tap(SCREEN);
+  await tab.page.$eval('#terminal textarea', (input) => {
+    window.tax90Blurs = 0;
+    input.addEventListener('blur', () => {
+      window.tax90Blurs += 1;
+    });
+  });
   await tab.tap('enter');
   await tab.waitForGolden('introduction');
   await tab.tap('enter');
@@ -63,6 +71,7 @@ async function workedExampleToLine6(tab) {
   await tab.commit('0');
   await tab.tap('enter');
   await tab.waitForGolden('regular-line-6');
+  return tab.page.evaluate(() => window.tax90Blurs);
 }
 
 describe('a phone held upright, 390x844', { skip }, () => {
@@ -97,7 +106,7 @@ describe('a phone held upright, 390x844', { skip }, () => {
     await tab.commit('300');
     await tab.waitForText(4, 30, '? 300');
     const strip = await tab.page.$eval('#strip', (element) => ({
-      text: element.textContent,
+      text: element.querySelector('#answering').textContent,
       size: parseFloat(getComputedStyle(element).fontSize),
       hidden: element.hidden,
     }));
@@ -109,8 +118,38 @@ describe('a phone held upright, 390x844', { skip }, () => {
 
   test('the worked example to line 6 by taps and committed text', async () => {
     const tab = await openPage(phone(390, 844));
-    await workedExampleToLine6(tab);
+    assert.equal(await workedExampleToLine6(tab), 0, 'times the soft keyboard closed');
     assert.equal(await tab.focused(), 'terminal', 'the soft keyboard stays open');
+  });
+
+  // The keyboard's word being typed, not yet committed, when an on-screen
+  // key is tapped: the word goes first, whole and once.
+  test('a word still being composed answers the field when Enter is tapped, and is typed before Backspace acts', async () => {
+    const tab = await openPage(phone(390, 844));
+    await tab.waitForGolden('disclaimer');
+    await tab.tap(SCREEN);
+    await tab.tap('enter');
+    await tab.tap('enter');
+    await tab.waitForGolden('worksheet');
+    await tab.compose('S');
+    await tab.tap('enter');
+    await tab.waitForText(3, 30, '? ');
+    assert.deepEqual(await tab.cursor(), { row: 3, column: 32 });
+    await tab.compose('2');
+    await tab.tap('enter');
+    await tab.waitForText(3, 30, '? 2 ');
+    await tab.compose('3001');
+    await tab.tap('backspace');
+    await tab.waitForText(4, 30, '? 300 ');
+    await tab.commit('00');
+    await tab.tap('enter');
+    await tab.compose('0');
+    await tab.tap('enter');
+    await tab.waitForGolden('regular-line-6');
+    // Nothing of the words comes again later.
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    await tab.waitForGolden('regular-line-6', 0);
+    assert.equal(await tab.focused(), 'terminal');
   });
 
   test('with the soft keyboard open (a view 480 tall) the screen and the keys are still in view', async () => {
@@ -141,6 +180,6 @@ describe('a phone on its side, 844x390', { skip }, () => {
     await checkKeys(tab);
     const enter = await tab.box('#enter');
     assert.ok(enter.left >= screen.right, 'the keys beside the screen');
-    await workedExampleToLine6(tab);
+    assert.equal(await workedExampleToLine6(tab), 0, 'times the soft keyboard closed');
   });
 });

@@ -187,6 +187,16 @@ export class Tab {
     }
   }
 
+  // A word an input method is still composing in the terminal's input
+  // field (underlined, not yet committed), as a phone keyboard holds the
+  // word being typed. Chromium only.
+  async compose(text) {
+    await this.page.focus('#terminal textarea');
+    const client = await this.page.createCDPSession();
+    await client.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+    await client.detach();
+  }
+
   async press(key) {
     await this.page.keyboard.press(key);
   }

@@ -7,6 +7,7 @@
 // under Wine (make windows-test writes it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -394,7 +395,8 @@ void PrintTo(const Arguments& a, std::ostream* out) { *out << a.name; }
 class WineCommandLine : public testing::TestWithParam<Arguments> {};
 
 // --help and --version print to the console as on Linux, line for line; a
-// refusal too.
+// refusal too. The help's last paragraph alone is the edition's own: it
+// names the files that come beside tax90.exe, not the Linux ones.
 TEST_P(WineCommandLine, PrintsAsOnLinuxAndEnds) {
     PtyOptions options;
     options.args = GetParam().args;
@@ -403,11 +405,22 @@ TEST_P(WineCommandLine, PrintsAsOnLinuxAndEnds) {
     const ExitStatus status = p.wait_exit(WAIT);
     ASSERT_TRUE(status.exited) << status.describe();
     EXPECT_EQ(status.code, GetParam().code);
-    const std::vector<std::string> want = linux_output(GetParam().args);
+    std::vector<std::string> want = linux_output(GetParam().args);
     ASSERT_GT(want.size(), 1u);
+    const auto documents =
+        std::find_if(want.begin(), want.end(), [](const std::string& line) { return line.starts_with("Full documentation:"); });
+    const bool help = documents != want.end();
+    want.erase(documents, want.end());
     for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(trimmed(p.row_text(static_cast<int>(i) + 1)), want[i]) << "line " << i + 1 << "\n" << p.screen_text();
-    EXPECT_EQ(trimmed(p.row_text(static_cast<int>(want.size()) + 1)), "") << p.screen_text();
+    int row = static_cast<int>(want.size()) + 1;
+    if (help) {
+        std::string paragraph;
+        for (; !trimmed(p.row_text(row)).empty() && row < options.rows; ++row) paragraph += trimmed(p.row_text(row)) + " ";
+        EXPECT_TRUE(paragraph.starts_with("Full documentation: README.txt and the user's guide, guide.html")) << p.screen_text();
+        EXPECT_EQ(paragraph.find("doc/"), std::string::npos) << p.screen_text();
+    }
+    EXPECT_EQ(trimmed(p.row_text(row)), "") << p.screen_text();
     expect_terminal_given_back(p);
 }
 
