@@ -82,6 +82,7 @@ describe('the program stopping on an error', () => {
     await tab.page.waitForFunction(() => document.body.dataset.program === 'stopped', { timeout: WAIT_MS });
     assert.match(await status(tab), /^The program stopped on an error\. Start again to make another estimate\.$/);
     assert.equal(await shown(tab, '#restart'), true);
+    assert.equal(await shown(tab, '#f9'), false, 'the program\'s keys are still shown');
     assert.equal(await tab.focused(), 'restart');
     await tab.press('Enter');
     await tab.waitForGolden('disclaimer');
