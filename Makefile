@@ -87,12 +87,13 @@ web: web-deps web/node_modules/.package-lock.json
 	$(WEB_ENV) cmake --build $(WEB_DIR) -j$(JOBS)
 
 # The web build with warnings as errors, then the page's tests in headless
-# Chromium and in headless Firefox ESR.
+# Chromium and in headless Firefox ESR (web/test/run.mjs: three files at a
+# time, with Node.js 18, Debian 12's, or later).
 web-test: WEB_WERROR := ON
 web-test: web-test-deps web
 	@set -e; for browser in $(WEB_BROWSERS); do \
 		echo "== the page's tests in $$browser"; \
-		TAX90_BROWSER=$$browser node --test --test-concurrency=3 --test-timeout=120000 web/test/*.test.mjs; \
+		TAX90_BROWSER=$$browser TAX90_SITE=$(CURDIR)/$(WEB_DIR)/site node web/test/run.mjs; \
 	done
 
 # Figures of the page: bytes, first screen beside an empty page's load, key
