@@ -45,7 +45,7 @@ WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) wine64 googletest libgtest-dev libg
 
 .PHONY: run test build lint asan fuzz memcheck unit deps test-deps run-deps dist-deps package install release dist check-package check-dist clean \
 	web web-test web-bench web-screenshot web-deps web-test-deps \
-	windows windows-zip windows-test windows-bench windows-deps windows-test-deps
+	windows windows-zip windows-test windows-bench windows-bench-build windows-bench-run windows-deps windows-test-deps
 
 run: run-deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF
@@ -142,11 +142,16 @@ windows-test: windows-test-deps windows-zip
 	sh windows/run-tests.sh $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
 
 # Figures of tax90.exe under Wine: the start, and the CPU used while it
-# waits for a key.
-windows-bench: windows-test-deps windows
+# waits for a key. windows-bench-run prints them again without building.
+windows-bench: windows-bench-build
+	sh windows/run-tests.sh --bench $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
+
+windows-bench-build: windows-test-deps windows
 	cmake -S . -B $(WINDOWS_TEST_DIR) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
 	cmake -S . -B $(WINE_E2E_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
 	cmake --build $(WINE_E2E_DIR) -j$(JOBS) --target wine_idle_cpu
+
+windows-bench-run:
 	sh windows/run-tests.sh --bench $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
 
 windows-deps:
@@ -189,6 +194,30 @@ dist: dist-deps windows-zip
 # --version, and the end-to-end suite run on it.
 check-dist: dist build
 	sh tools/check-dist.sh $(DIST_DIR) $(TEST_DIR) -j$(JOBS)
+
+# The terminal edition's benchmarks (bench/): a Release build with
+# -DTAX90_BENCH=ON in build-bench/, then every bench, each printing its
+# figures; they gate nothing.
+BENCH_DIR := build-bench
+BENCH_PACKAGES := cmake g++ make pkg-config libvterm-dev libncurses-dev ncurses-base ncurses-bin
+.PHONY: bench bench-build bench-sizes bench-report
+bench: bench-build
+	cmake --build $(BENCH_DIR) --target bench
+
+bench-build:
+	@sh tools/install-packages.sh $(BENCH_PACKAGES)
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF -DTAX90_BENCH=ON
+	cmake --build $(BENCH_DIR) -j$(JOBS)
+
+# The sizes of what make dist leaves in build-dist/ and of the executables
+# in it, as ls and the archives' listings give them.
+bench-sizes:
+	@sh tools/release-sizes.sh $(DIST_DIR) $(WINDOWS_DIR)
+
+# Every benchmark and the releases' sizes, written to doc/benchmarks.md with
+# the date, the commit and the machine (tools/bench-report.sh).
+bench-report:
+	+@MAKE='$(MAKE)' sh tools/bench-report.sh
 
 # Draws the README's pictures again, doc/worksheet.svg and doc/amended.svg,
 # from the real program run on a pseudo-terminal.

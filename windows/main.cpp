@@ -8,7 +8,7 @@
 
 #include "app/command_line.hpp"
 #include "console/console.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal_ends.hpp"
 #include "estimator/program_flow.hpp"
 #include "windows/win32_console.hpp"
 #include "windows/windows_console.hpp"

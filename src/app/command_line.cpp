@@ -3,6 +3,7 @@
 #include "app/command_line.hpp"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include <getopt.h>
@@ -62,6 +63,18 @@ constexpr option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The help or the version on standard output. A write that fails (a full
+// disk, a closed descriptor) is reported, so that a script sees it.
+int print(std::initializer_list<const char*> texts) {
+    bool written = true;
+    for (const char* text : texts) written = written && std::fputs(text, stdout) != EOF;
+    if (!written || std::fflush(stdout) != 0) {
+        std::fputs("tax90: write error\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 int refuse(const std::string& complaint) {
     std::fprintf(stderr, "tax90: %s\nTry 'tax90 --help' for more information.\n", complaint.c_str());
     return 2;
@@ -80,12 +93,9 @@ std::optional<int> act_on_command_line(int argc, char** argv, const char* docume
         if (optind < argc) return refuse("extra operand '" + std::string(argv[optind]) + "'");
         return std::nullopt;
     case OPTION_HELP:
-        std::fputs(HELP, stdout);
-        std::fputs(documents, stdout);
-        return 0;
+        return print({HELP, documents});
     case OPTION_VERSION:
-        std::fputs(VERSION, stdout);
-        return 0;
+        return print({VERSION});
     default:
         break;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 #include <unistd.h>
@@ -35,8 +36,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        const tax90::TerminalGuard guard(STDIN_FILENO, STDOUT_FILENO);
-        tax90::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
+        tax90::TerminalGuard guard(STDIN_FILENO, STDOUT_FILENO);
+        tax90::PosixTerminal terminal(guard);
         const char* tmux = std::getenv("TMUX");
         terminal.set_background_erase(term != nullptr && tax90::erases_with_background(term, tmux != nullptr && *tmux != '\0'));
         tax90::Console console(terminal, terminal);
@@ -45,6 +46,12 @@ int main(int argc, char** argv) {
         // Nothing more can be shown: end quietly.
     } catch (const tax90::LeftAtNotice&) {
         // Ctrl+C at the notice of a window too small: the notice stays.
+    } catch (const std::exception& failure) {
+        // A set-up step that failed (its earlier steps undone), or anything
+        // else the program cannot go on from: the guard has given the
+        // terminal back by now, so the reason comes under the last screen.
+        std::fprintf(stderr, "tax90: %s\n", failure.what());
+        return 1;
     }
     return 0;
 }

@@ -337,39 +337,20 @@ DecodedKey decode_sequence(std::string_view bytes, bool more_may_follow) {
     return drop_result(s.length);
 }
 
-// bytes starts with ESC ESC: rxvt and PuTTY send Alt with a key as ESC
-// before the key's whole sequence.
-DecodedKey decode_alt_sequence(std::string_view bytes, bool more_may_follow) {
-    const std::string_view rest = bytes.substr(1);
-    if (rest.size() == 1) return more_may_follow ? NEED_MORE : key_result(KEY_ESC, 1);
-    if (rest[1] != '[' && rest[1] != 'O') return key_result(KEY_ESC, 1);
-    const Sequence s = scan_sequence(rest);
-    switch (s.state) {
-    case Sequence::State::complete:
-        if (const std::optional<KeyCode> key = sequence_key(s, MOD_ALT)) return key_result(*key, 1 + s.length);
-        return drop_result(1 + s.length);
-    case Sequence::State::unfinished:
-        if (more_may_follow) return NEED_MORE;
-        break;
-    case Sequence::State::broken:
-        break;
-    }
-    // No whole sequence follows: the first ESC was the Esc key, and the
-    // rest is read on its own.
-    return key_result(KEY_ESC, 1);
-}
-
 // bytes starts with ESC.
 DecodedKey decode_escape(std::string_view bytes, bool more_may_follow) {
     if (bytes.size() == 1) return more_may_follow ? NEED_MORE : key_result(KEY_ESC, 1);
     const unsigned next = byte_at(bytes, 1);
     if (next == '[' || next == 'O') return decode_sequence(bytes, more_may_follow);
-    if (next == ESC) return decode_alt_sequence(bytes, more_may_follow);
     // Esc and the key after it in one read: a terminal multiplexer holds a
     // lone Esc for its own escape wait and then passes it on together with
-    // the next key. Esc followed by typing is how an answer is retyped, and
-    // Alt with a character key means nothing to the program, so this is Esc
-    // and then that key, however quickly the two came.
+    // the next key, and a quick typist's Esc and F9, F10 or Left reach the
+    // program within the escape wait. Esc followed by a key is how an answer
+    // is cleared before the next key acts, and Alt with a character, a
+    // function or a cursor key means nothing to the program, so this is Esc
+    // and then that key (itself perhaps a whole sequence, ESC ESC [ 2 1 ~
+    // being Esc and F10), however quickly the two came. The forms that say
+    // Alt in their parameter (ESC [ 21 ; 3 ~) are still read as Alt.
     return key_result(KEY_ESC, 1);
 }
 

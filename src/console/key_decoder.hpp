@@ -35,20 +35,21 @@ struct DecodedKey {
 // Delete and Shift+Tab of xterm and its modifier forms, VT220, the Linux
 // console, rxvt, screen, tmux and PuTTY, with Shift, Ctrl and Alt turned
 // into their PC codes (Alt over Ctrl over Shift); the application keypad as
-// its characters; Esc before a whole sequence as Alt with that key. Esc
-// followed by anything but '[', 'O' or another Esc is the Esc key alone
-// (length 1), and the byte after it is decoded next as the key it is: a
-// multiplexer passes Esc and the next key typed in one read.
+// its characters. Esc followed by anything but '[' or 'O' is the Esc key
+// alone (length 1), and what follows it is decoded next as the key it is:
+// a typed character, or a whole sequence (ESC ESC [ 2 1 ~ is Esc, then
+// F10), never Alt with that key. A multiplexer passes Esc and the next key
+// typed in one read, and a quick typist's Esc and next key arrive within
+// the escape wait.
 // Where terminals disagree, ESC [ 23 ~ and ESC [ 24 ~ are F11 and F12 (not
 // Shift+F1 and Shift+F2), ESC O A is Up (not PuTTY's Ctrl+Up) and
 // ESC [ 1 ; 2 R is Shift+F3 (not a cursor position report).
 //
 // A proper prefix of a sequence gives need_more while more_may_follow is
 // true. With more_may_follow false a lone Esc is the Esc key, ESC O is
-// Alt+O, Esc Esc not followed by a whole sequence is one Esc key (length 1,
-// the rest decoded next), and any other unfinished sequence is dropped
-// whole. A complete sequence that maps to no key (a mouse or focus report,
-// an unknown key) is dropped whole, never delivered as characters; a
+// Alt+O, and any other unfinished sequence is dropped whole. A complete
+// sequence that maps to no key (a mouse or focus report, an unknown key) is
+// dropped whole, never delivered as characters; a
 // sequence broken by a byte that cannot continue it is dropped up to that
 // byte, and one longer than 32 bytes is cut there. Invalid UTF-8 is dropped
 // one byte at a time, a valid character code page 437 lacks whole.

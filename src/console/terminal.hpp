@@ -3,26 +3,18 @@
 // terminal back as it was found.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "console/byte_terminal.hpp"
 #include "console/key_reader.hpp"
 #include "console/seams.hpp"
+#include "console/terminal_ends.hpp"
 
 namespace tax90 {
-
-// Thrown when the terminal has gone away (end of file or EIO on a read,
-// EIO on a write): the program ends at once without writing any more.
-struct TerminalGone : std::runtime_error {
-    TerminalGone() : std::runtime_error("the terminal has gone away") {}
-};
-
-// Thrown when the user leaves with Ctrl+C from the notice of a window too
-// small: the program ends as it does after F9, the notice left on the screen.
-struct LeftAtNotice {};
 
 // Whether the terminal named by TERM fills erased cells with the current
 // background colour: xterm and the terminals that follow it, the Linux
@@ -34,22 +26,64 @@ struct LeftAtNotice {};
 // as a space.
 bool erases_with_background(std::string_view term, bool in_tmux = false);
 
-// Saves the terminal's settings when built and restores them, byte for
-// byte, when destroyed; in between the terminal is raw (every key at once,
-// no echo, no signal or flow-control keys, no CR/NL translation) and its
-// cursor hidden. Restoring puts the cursor at the start of the row under the
-// 25 rows of the screen (the last row of a window of 25), resets the
-// colours and shows the cursor. While a
-// guard lives, SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals
-// restore the terminal with async-signal-safe calls and then take their
-// default action. One guard at a time; neither copied nor moved.
+// Where the restore may be written when a frame has been cut after its
+// first `written` bytes (0 to frame.size()): `written` itself between escape
+// sequences and characters, otherwise the end of the escape sequence or
+// UTF-8 character the cut falls inside, so that the restore's own sequences
+// never land inside another. Never beyond frame.size().
+std::size_t restore_point(std::string_view frame, std::size_t written);
+
+// The one owner of the terminal's state. Built, it has saved the terminal's
+// settings and made the terminal raw (every key at once, no echo, no signal
+// or flow-control keys, no CR/NL translation) with its cursor hidden;
+// destroyed, it gives the terminal back as it was found: what lies outside
+// the 80 by 25 screen in a larger window is erased in the terminal's
+// default colours, the cursor goes to the start of the row under the 25
+// rows of the screen (the last row of a window of 25), the colours are
+// reset, the cursor shown and the settings restored byte for byte. While a
+// guard lives, SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals do the
+// same with async-signal-safe calls and then take their default action,
+// and SIGWINCH, SIGTSTP and SIGCONT are noted for the PosixTerminal. A
+// signal the program was started with ignored stays ignored.
+//
+// The set-up goes in steps (the signals' own stack, their handlers, the
+// pipe that carries the noted signals, raw mode), each undone by itself in
+// reverse order; when one fails, those before it are undone and
+// std::runtime_error is thrown, its message ending with the reason the
+// system gave. One guard at a time; neither copied nor moved.
 class TerminalGuard {
 public:
-    // in_fd must be a terminal; throws std::runtime_error otherwise.
+    // in_fd must be a terminal; the frames go to out_fd.
     TerminalGuard(int in_fd, int out_fd);
     ~TerminalGuard();
     TerminalGuard(const TerminalGuard&) = delete;
     TerminalGuard& operator=(const TerminalGuard&) = delete;
+
+    int in_fd() const;
+    int out_fd() const;
+    // The descriptor that becomes readable when SIGWINCH, SIGTSTP or SIGCONT
+    // has arrived; each reads as one byte, the signal's number.
+    int signal_fd() const;
+    // Writes bytes whole. The restoring signals wait while bytes go out, so
+    // that a restore never lands inside an escape sequence; while the
+    // terminal takes no more (a frozen connection) they are let through,
+    // and their restore first completes the sequence in progress. Returns
+    // false when the terminal has gone away (nothing more is written then,
+    // not even by the restore).
+    bool write(std::string_view bytes);
+    // The terminal has gone away: the restore writes nothing.
+    void mark_gone();
+    // Gives the terminal back for a stop, and takes it again after it.
+    // take_again throws std::runtime_error when raw mode cannot be set.
+    void give_back();
+    void take_again();
+    // The window's size, for what the restore erases outside the screen; 0
+    // for a size the terminal does not tell (nothing is then erased).
+    void set_window(int rows, int columns);
+
+private:
+    struct Steps;
+    std::unique_ptr<Steps> steps_;
 };
 
 // Keys from a terminal file descriptor, decoded from the bytes it sends (a
@@ -60,12 +94,12 @@ public:
 // window smaller than 80 by 25 shows a notice instead of the screen and
 // holds the keys until it is large enough, or until Ctrl+C, which throws
 // LeftAtNotice; a stop from outside gives the terminal back first; after
-// either, the whole screen is painted again. Needs a live TerminalGuard on
-// the same descriptors.
+// either, the whole screen is painted again. Works on the guard's terminal,
+// which must outlive it.
 class PosixTerminal : public KeySource, public FrameOutput, private ByteSource, private TerminalOutput {
 public:
-    PosixTerminal(int in_fd, int out_fd);
-    ~PosixTerminal() override;
+    explicit PosixTerminal(TerminalGuard& guard);
+    ~PosixTerminal() override = default;
     PosixTerminal(const PosixTerminal&) = delete;
     PosixTerminal& operator=(const PosixTerminal&) = delete;
 
@@ -90,8 +124,9 @@ private:
     void suspend();
     void resume();
 
-    int in_fd_;
-    int out_fd_;
+    [[noreturn]] void terminal_lost();
+
+    TerminalGuard& guard_;
     KeyReader reader_;
     ByteTerminal frames_{*this};
     bool too_small_ = false;

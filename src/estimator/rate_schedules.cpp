@@ -1,15 +1,31 @@
-// The bracket and flat computations of the line 6 tax.
+// The rate schedule table, and the bracket and flat computations of the
+// line 6 tax.
 #include "estimator/rate_schedules.hpp"
 
 #include "console/fault.hpp"
-#include "estimator/filing_status.hpp"
 
 namespace tax90 {
 
+// clang-format off
+const std::array<RateSchedule, 4> RATE_SCHEDULES = {{
+    // answers, first, second and third thresholds, base over the first,
+    // base over the second, tax at the third
+    {"S",   "s",   19450, 47050,  97620, 2917.50, 10645.50, 27333.60},
+    {"J",   "j",   32450, 78400, 162770, 4867.50, 17733.50, 45575.60},
+    {"HOH", "hoh", 26050, 67200, 134930, 3907.50, 15429.50, 37780.40},
+    {"MFS", "mfs", 16225, 39200, 123570, 2433.75,  8866.75, 36708.85},
+}};
+// clang-format on
+
+const RateSchedule* find_rate_schedule(std::string_view filing_status) {
+    for (const RateSchedule& schedule : RATE_SCHEDULES)
+        if (filing_status == schedule.upper || filing_status == schedule.lower) return &schedule;
+    return nullptr;
+}
+
 std::optional<Amount> compute_tax(std::string_view filing_status, Amount taxable_income, Amount dependents) {
-    const FilingStatus* status = find_filing_status(filing_status);
-    if (status == nullptr) return std::nullopt;
-    const RateSchedule* schedule = &status->schedule;
+    const RateSchedule* schedule = find_rate_schedule(filing_status);
+    if (schedule == nullptr) return std::nullopt;
 
     const double t = taxable_income;
     // Each threshold belongs to the bracket below it.

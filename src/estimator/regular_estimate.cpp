@@ -17,7 +17,7 @@ namespace {
 
 // Lines 2 to 6, printed after the line 2 answer.
 void lines_2_to_6(Console& console, Worksheet& w) {
-    const bool recognised = find_filing_status(w.filing_status) != nullptr;
+    const bool recognised = find_standard_deduction(w.filing_status) != nullptr;
     if (w.line2_itemized == 0 && recognised) print_amount(console, 5, 30, w.standard_deduction);
     // A line 2 of 0 or less takes the standard deduction on top of it.
     const double deduction = w.line2_itemized > 0 ? 0.0 : static_cast<double>(w.standard_deduction);

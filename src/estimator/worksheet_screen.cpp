@@ -111,7 +111,7 @@ void read_filing_status(Console& console, Worksheet& worksheet) {
         console.set_colour(LIGHT_BLUE, BLACK);
         worksheet.filing_status = console.input_text();
         const std::string& answer = worksheet.filing_status;
-        if (const FilingStatus* status = find_filing_status(answer)) worksheet.standard_deduction = status->standard_deduction;
+        if (const StandardDeduction* row = find_standard_deduction(answer)) worksheet.standard_deduction = row->deduction;
         if (answer == "Q" || answer == "q") throw ProgramEnd{};
         if (answer == "E" || answer == "e") {
             blank_cells(console, BlankRun{2, 30, 4});

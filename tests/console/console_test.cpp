@@ -103,6 +103,7 @@ TEST(LineEntry, EditingKeys) {
         {{'1', '2', BS, '3'}, "13", "Backspace removes the last character"},
         {{'1', LEFT, '4'}, "4", "Left deletes like Backspace"},
         {{'1', '2', ESC, '5'}, "5", "Esc clears the line"},
+        {{'1', '2', ' ', '5'}, "12 5", "a space is typed like any character (12 5 reads as 12)"},
         {{BS, ESC, '6'}, "6", "editing an empty line does nothing"},
         {{'1', extended_key(PC_RIGHT), extended_key(PC_DELETE), extended_key(PC_HOME), KEY_TAB, 3, 200, '2'},
          "12",

@@ -266,19 +266,6 @@ const std::vector<KeyCase> RXVT_KEYS = {
     {CSI "5$", ext(73), "Shift+Page Up"},
     {CSI "6$", ext(81), "Shift+Page Down"},
     {CSI "3@", ext(147), "Ctrl+Shift+Delete"},
-    {ESC CSI "A", ext(152), "Alt+Up: ESC before the sequence"},
-    {ESC CSI "D", ext(155), "Alt+Left"},
-    {ESC CSI "11~", ext(104), "Alt+F1"},
-    {ESC CSI "21~", ext(113), "Alt+F10"},
-    {ESC CSI "23~", ext(139), "Alt+F11"},
-    {ESC CSI "24$", ext(140), "Alt+Shift+F12: Alt"},
-    {ESC CSI "25~", ext(106), "Alt+Shift+F3: Alt"},
-    {ESC CSI "7~", ext(151), "Alt+Home"},
-    {ESC CSI "8~", ext(159), "Alt+End"},
-    {ESC CSI "5~", ext(153), "Alt+Page Up"},
-    {ESC CSI "2^", ext(162), "Ctrl+Alt+Insert: Alt"},
-    {ESC CSI "c", ext(157), "Alt+Shift+Right: Alt"},
-    {ESC SS3 "a", ext(152), "Ctrl+Alt+Up: Alt"},
 };
 
 const std::vector<KeyCase> SCREEN_TMUX_KEYS = {
@@ -290,7 +277,6 @@ const std::vector<KeyCase> SCREEN_TMUX_KEYS = {
     {CSI "1;2P", ext(84), "tmux Shift+F1"},
     {CSI "3;5~", ext(147), "tmux Ctrl+Delete"},
     {CSI "5;3~", ext(153), "tmux Alt+Page Up"},
-    {ESC CSI "A", ext(152), "tmux: ESC ESC [ A in one read is Meta+Up"},
 };
 
 const std::vector<KeyCase> PUTTY_KEYS = {
@@ -303,10 +289,6 @@ const std::vector<KeyCase> PUTTY_KEYS = {
     {SS3 "A", ext(72), "conflict: Ctrl+Up arrives as SS3 A and reads as Up"},
     {CSI "23~", ext(133), "conflict: Shift+F1 reads as F11"},
     {CSI "25~", ext(86), "Shift+F3"},
-    {ESC CSI "A", ext(152), "Alt+Up"},
-    {ESC CSI "11~", ext(104), "Alt+F1"},
-    {ESC CSI "1~", ext(151), "Alt+Home"},
-    {ESC CSI "4~", ext(159), "Alt+End"},
 };
 
 // Conflicts not already in a family table.
@@ -362,8 +344,6 @@ const std::vector<DropCase> DROPPED = {
     {CSI "[Z", "Linux form with no key"},
     {SS3 "z", "unknown SS3"},
     {SS3 "1;3j", "Alt+keypad *: the PC has no code"},
-    {ESC CSI "99z", "ESC before an unknown sequence"},
-    {ESC CSI "Z", "Alt+Shift+Tab has no code"},
     {"\xe2\x82\xac", "euro sign: not in code page 437"},
     {"\xf0\x9f\x98\x80", "emoji, four bytes"},
     {"\xe2\x98\xba", "smiley: code page 437 has it only below 128"},
@@ -424,29 +404,48 @@ TEST(KeyDecoder, LoneEsc) {
     EXPECT_EQ(esc.length, 1u);
 }
 
-// Inside tmux or GNU screen a lone Esc is held for the multiplexer's own
-// wait and then passed on together with the next key typed, in one read:
-// that is Esc and then the key, or a retyped answer loses its first digit.
-TEST(KeyDecoder, EscAndAKeyInOneReadAreEscThenThatKey) {
+// Esc and then a key, in one read or split. Inside tmux or GNU screen a
+// lone Esc is held for the multiplexer's own wait and then passed on
+// together with the next key typed; a quick typist's Esc and F10 come
+// within the escape wait; rxvt and PuTTY send Alt with a key as ESC before
+// the key's sequence. Each is Esc and then the key, so that the Esc clears
+// the answer and the key acts (or a retyped answer loses its first digit);
+// Alt with a character, a function or a cursor key means nothing to the
+// program. Alt given in a sequence's own parameter stays Alt.
+TEST(KeyDecoder, EscAndAKeyAreEscThenThatKey) {
     struct EscThen {
         std::string after;
-        KeyCode key;
+        std::vector<KeyCode> keys;  // after the Esc
         const char* why;
     };
     const std::vector<EscThen> cases = {
-        {"5", '5', "a digit: the first of a retyped amount"},
-        {"1", '1', "another digit"},
-        {"a", 'a', "a letter"},
-        {"Q", 'Q', "a capital: the filing status's exit"},
-        {"P", 'P', "not the start of a device control string"},
-        {" ", ' ', "a space"},
-        {"-", '-', "the sign of -1 or -2"},
-        {"\r", KEY_ENTER, "Enter: Esc then Enter answers an empty line"},
-        {"\x7f", KEY_BACKSPACE, "Backspace"},
-        {"\xc3\xa9", 130, "a UTF-8 character"},
-        {"!", '!', "a character that Alt would have no code for"},
-        {"\t", KEY_TAB, "Tab"},
-        {std::string(1, '\0'), ext(3), "NUL, Ctrl+Space"},
+        {"5", {'5'}, "a digit: the first of a retyped amount"},
+        {"1", {'1'}, "another digit"},
+        {"a", {'a'}, "a letter"},
+        {"Q", {'Q'}, "a capital: the filing status's exit"},
+        {"P", {'P'}, "not the start of a device control string"},
+        {" ", {' '}, "a space"},
+        {"-", {'-'}, "the sign of -1 or -2"},
+        {"\r", {KEY_ENTER}, "Enter: Esc then Enter answers an empty line"},
+        {"\x7f", {KEY_BACKSPACE}, "Backspace"},
+        {"\xc3\xa9", {130}, "a UTF-8 character"},
+        {"!", {'!'}, "a character that Alt would have no code for"},
+        {"\t", {KEY_TAB}, "Tab"},
+        {std::string(1, '\0'), {ext(3)}, "NUL, Ctrl+Space"},
+        {CSI "21~", {ext(68)}, "F10: the step back after a cleared answer"},
+        {CSI "20~", {ext(67)}, "F9: leaving after a cleared answer"},
+        {CSI "D", {ext(75)}, "Left"},
+        {CSI "A" CSI "B", {ext(72), ext(80)}, "Up, then Down"},
+        {SS3 "P", {ext(59)}, "F1 in the SS3 form"},
+        {SS3 "a", {ext(141)}, "rxvt's Ctrl+Up"},
+        {CSI "11~", {ext(59)}, "rxvt's and PuTTY's F1"},
+        {CSI "24$", {ext(136)}, "rxvt's Shift+F12"},
+        {CSI "2^", {ext(146)}, "rxvt's Ctrl+Insert"},
+        {CSI "[A", {ext(59)}, "the Linux console's F1"},
+        {CSI "21;3~", {ext(113)}, "Alt+F10 as xterm says it: still Alt"},
+        {CSI "Z", {ext(15)}, "Shift+Tab"},
+        {CSI "99z", {}, "a sequence that is no key: dropped, the Esc kept"},
+        {ESC CSI "21~", {KEY_ESC, ext(68)}, "two Esc keys, then F10"},
     };
     for (const EscThen& c : cases) {
         const std::string bytes = ESC + c.after;
@@ -457,14 +456,14 @@ TEST(KeyDecoder, EscAndAKeyInOneReadAreEscThenThatKey) {
             EXPECT_EQ(d.key, KEY_ESC);
             EXPECT_EQ(d.length, 1u);
         }
-        const std::vector<KeyCode> both = {KEY_ESC, c.key};
-        EXPECT_EQ(decode_all(bytes), both);
-        EXPECT_EQ(feed_byte_at_a_time(bytes), both);
+        std::vector<KeyCode> all = {KEY_ESC};
+        all.insert(all.end(), c.keys.begin(), c.keys.end());
+        EXPECT_EQ(decode_all(bytes), all);
+        EXPECT_EQ(feed_byte_at_a_time(bytes), all);
     }
     // The sequences that begin with ESC [ and ESC O are read as before.
     EXPECT_EQ(decode_all(CSI "20~"), std::vector<KeyCode>{ext(67)});
     EXPECT_EQ(decode_all(SS3 "P"), std::vector<KeyCode>{ext(59)});
-    EXPECT_EQ(decode_all(ESC CSI "A"), std::vector<KeyCode>{ext(152)});
 }
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWholeAndTheNextKeyArrives) {
@@ -490,7 +489,7 @@ TEST(KeyDecoder, BufferOfTwoKeysDecodesTheFirst) {
         {CSI "Ax", ext(72), 3, "Up then a letter"},
         {"ab", 'a', 1, "two letters"},
         {SS3 "P" SS3 "Q", ext(59), 3, "F1 then F2"},
-        {ESC ESC "[A" CSI "B", ext(152), 4, "Alt+Up then Down"},
+        {ESC ESC "[A" CSI "B", 27, 1, "Esc, then Up and Down"},
         {ESC "ab", 27, 1, "Esc, then a: never Alt+A"},
         {"\xc3\xa9z", 130, 2, "e acute then z"},
         {CSI "15;5~" CSI "A", ext(98), 7, "Ctrl+F5 then Up"},

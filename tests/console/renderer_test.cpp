@@ -22,6 +22,15 @@ public:
     Emulator() : vt_(vterm_new(SCREEN_ROWS, SCREEN_COLUMNS)) {
         vterm_set_utf8(vt_, 1);
         screen_ = vterm_obtain_screen(vt_);
+        static const VTermScreenCallbacks callbacks = [] {
+            VTermScreenCallbacks c{};
+            c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+                if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursor_visible_ = value->boolean != 0;
+                return 1;
+            };
+            return c;
+        }();
+        vterm_screen_set_callbacks(screen_, &callbacks, this);
         vterm_screen_reset(screen_, 1);
     }
     ~Emulator() { vterm_free(vt_); }
@@ -48,6 +57,7 @@ public:
         }
         return {};
     }
+    bool cursor_visible() const { return cursor_visible_; }
     std::pair<int, int> cursor() const {
         VTermPos p{};
         vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
@@ -57,6 +67,7 @@ public:
 private:
     VTerm* vt_;
     VTermScreen* screen_;
+    bool cursor_visible_ = true;
 };
 
 // With and without erases filling with the background colour.
@@ -92,6 +103,7 @@ TEST_P(RandomFrames, EmulatorShowsTheModel) {
         emulator.feed(bytes);
         const std::string difference = emulator.differs_from(model);
         ASSERT_EQ(difference, "") << "after frame " << frame;
+        ASSERT_EQ(emulator.cursor_visible(), visible) << "after frame " << frame;
         if (visible) {
             EXPECT_EQ(emulator.cursor(), std::make_pair(model.row(), model.column())) << "after frame " << frame;
         }
@@ -133,6 +145,26 @@ TEST(Renderer, WithBackgroundEraseAClearedScreenIsOneErase) {
     model.locate(5, 1);
     model.put_text(std::string(80, ' '));
     EXPECT_EQ(renderer.render(model, false), "\x1b[5H\x1b[42m\x1b[K") << "a row's end is one erase";
+}
+
+// The random frames seldom leave a kept character in the last column
+// beside a run of new blanks: the erase of the run must stop short of it.
+TEST(Renderer, BlanksUpToColumn79KeepTheCharacterInColumn80) {
+    for (const int first_blank : {70, 76}) {
+        SCOPED_TRACE("blanks from column " + std::to_string(first_blank));
+        Screen model;
+        Renderer renderer;
+        renderer.set_background_erase(true);
+        Emulator emulator;
+        model.locate(3, 60);
+        model.put_text(std::string(21, 'x'));
+        emulator.feed(renderer.render(model, false));
+        model.locate(3, first_blank);
+        model.put_text(std::string(static_cast<std::size_t>(80 - first_blank), ' '));
+        emulator.feed(renderer.render(model, false));
+        ASSERT_EQ(model.cell(3, 80).code, 'x');
+        EXPECT_EQ(emulator.differs_from(model), "");
+    }
 }
 
 TEST(Renderer, EchoOfOneCharacterIsTheCharacterItself) {

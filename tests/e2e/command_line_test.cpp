@@ -80,6 +80,12 @@ const std::vector<CommandLine> COMMAND_LINES = {
      is_empty,
      "option '--help' doesn't allow an argument",
      "the options take no argument"},
+    {"version_with_argument",
+     {"--version=2"},
+     2,
+     is_empty,
+     "option '--version' doesn't allow an argument",
+     "the option refused is the one named"},
     {"short_option", {"-h"}, 2, is_empty, "invalid option -- 'h'", "no short options"},
     {"short_cluster", {"-vh"}, 2, is_empty, "invalid option -- 'v'", "a cluster of short options: the first is named"},
     {"operand", {"x"}, 2, is_empty, "extra operand 'x'", "an operand: the program takes none"},
@@ -209,6 +215,42 @@ TEST_P(CommandLines, AnswerOnTheRightStreamAndLeaveTheTerminalAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLines, testing::ValuesIn(COMMAND_LINES),
                          [](const testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
+
+// A help or version text that cannot be written (a full disk, here
+// /dev/full) is reported as GNU's tools report it, with status 1, so that
+// a script does not take the missing text for a success.
+TEST(CommandLine, FailedWriteOfTheHelpOrTheVersionIsReported) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        int err_pipe[2];
+        ASSERT_EQ(::pipe2(err_pipe, O_CLOEXEC), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int full = ::open("/dev/full", O_WRONLY);
+            const int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(full, STDOUT_FILENO);
+            ::dup2(err_pipe[1], STDERR_FILENO);
+            ::execl(TAX90_PROGRAM, TAX90_PROGRAM, option, nullptr);
+            ::_exit(127);
+        }
+        ::close(err_pipe[1]);
+        std::string err;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(err_pipe[0], buffer, sizeof buffer)) != 0;) {
+            if (n > 0) err.append(buffer, static_cast<std::size_t>(n));
+            if (n < 0 && errno != EINTR) break;
+        }
+        ::close(err_pipe[0]);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(err, "tax90: write error\n");
+    }
+}
 
 // "--" alone ends the options and leaves no operand: the program runs.
 TEST(CommandLine, EndOfOptionsAloneRunsTheProgram) {

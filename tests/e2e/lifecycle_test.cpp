@@ -3,8 +3,10 @@
 // hang-up ends it, and typed-ahead or pasted keys all arrive in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -201,18 +203,23 @@ TEST(Lifecycle, ResizesRepaintAndASmallWindowShowsANoticeAndHoldsTheKeys) {
     EXPECT_EQ(p.row_text(10, 2, 22), "(R)egular or (A)mended") << "the worksheet left on the screen\n" << p.screen_text();
 }
 
+// One row or one column short is too small.
 TEST(Lifecycle, StartsHeldInASmallWindow) {
-    PtyOptions options;
-    options.rows = 24;
-    options.columns = 80;
-    PtyProgram p(TAX90_PROGRAM, options);
-    ASSERT_TRUE(p.wait_until(
-        [](const PtyProgram& q) { return q.screen_text().find("80 columns by 24 rows") != std::string::npos; }, WAIT))
-        << p.screen_text();
-    p.resize(30, 100);
-    ASSERT_TRUE(p.wait_until(shows(10, 30, "DISCLAIMER"), WAIT)) << p.screen_text();
-    EXPECT_EQ(p.row_text(2, 1, 1), "\u2588") << "drawn at the top left of a larger window";
-    EXPECT_EQ(p.row_text(2, 81, 20), std::string(20, ' '));
+    for (const auto& [rows, columns] : {std::pair{24, 80}, std::pair{25, 79}}) {
+        const std::string size = std::to_string(columns) + " columns by " + std::to_string(rows) + " rows";
+        SCOPED_TRACE(size);
+        PtyOptions options;
+        options.rows = rows;
+        options.columns = columns;
+        PtyProgram p(TAX90_PROGRAM, options);
+        ASSERT_TRUE(p.wait_until([&](const PtyProgram& q) { return q.screen_text().find(size) != std::string::npos; }, WAIT))
+            << p.screen_text();
+        EXPECT_EQ(p.screen_text().find("DISCLAIMER"), std::string::npos) << p.screen_text();
+        p.resize(30, 100);
+        ASSERT_TRUE(p.wait_until(shows(10, 30, "DISCLAIMER"), WAIT)) << p.screen_text();
+        EXPECT_EQ(p.row_text(2, 1, 1), "\u2588") << "drawn at the top left of a larger window";
+        EXPECT_EQ(p.row_text(2, 81, 20), std::string(20, ' '));
+    }
 }
 
 // Inside tmux with its status line on, an 80x25 terminal leaves 80x24: the
@@ -310,6 +317,51 @@ TEST(Lifecycle, SplitEscapeSequenceIsStillOneKeyAndALoneEscIsEsc) {
     EXPECT_EQ(p.row_text(4, 30, 5), "? -1 ") << "F9 after the Esc\n" << p.screen_text();
 }
 
+// A quick typist's Esc and the next key come well inside the 50 ms wait
+// for the rest of a sequence: the Esc still clears the answer typed so
+// far, and the key after it acts as it does on its own.
+TEST(Lifecycle, EscThenAKeyTenMillisecondsLaterClearsTheAnswerAndTheKeyActs) {
+    struct EscThen {
+        const char* name;
+        std::string_view key;
+    };
+    const EscThen cases[] = {{"F10", xterm::F10}, {"F9", xterm::F9}, {"Left", xterm::LEFT}};
+    for (const EscThen& c : cases) {
+        SCOPED_TRACE(std::string("Esc, then ") + c.name);
+        PtyProgram p(TAX90_PROGRAM);
+        to_worksheet(p);
+        p.send("S\r");
+        ASSERT_TRUE(p.wait_until(shows(3, 30, "? "), WAIT)) << p.screen_text();
+        p.send("12");
+        ASSERT_TRUE(p.wait_until(shows(3, 30, "? 12"), WAIT)) << p.screen_text();
+        p.send(xterm::ESC);
+        p.read_for(10ms);
+        p.send(c.key);
+        if (c.key == xterm::F10) {
+            // The step back: the dependents' answer and the filing status
+            // blanked, the filing status asked again.
+            EXPECT_TRUE(p.wait_until(
+                [](const PtyProgram& q) {
+                    return q.row_text(2, 30, 5) == "?    " && q.row_text(3, 30, 8) == std::string(8, ' ');
+                },
+                WAIT))
+                << p.screen_text();
+            EXPECT_EQ(p.cursor_row(), 2);
+            EXPECT_EQ(p.cursor_column(), 32);
+        } else if (c.key == xterm::F9) {
+            const ExitStatus status = p.wait_exit(WAIT);
+            EXPECT_TRUE(status.exited) << status.describe() << "\n" << p.screen_text();
+            EXPECT_EQ(p.row_text(3, 30, 6), "? -1  ") << "F9's -1 typed into a cleared line\n" << p.screen_text();
+        } else {
+            // Left on the line the Esc emptied does nothing: what is typed
+            // next is the whole answer.
+            p.send("7\r");
+            ASSERT_TRUE(p.wait_until(shows(4, 30, "? "), WAIT)) << p.screen_text();
+            EXPECT_EQ(p.row_text(3, 30, 6), "? 7   ") << p.screen_text();
+        }
+    }
+}
+
 TEST(Lifecycle, RefusesAnythingButATerminal) {
     {
         PtyOptions options;
@@ -346,6 +398,128 @@ TEST(Lifecycle, RefusesAnythingButATerminal) {
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
         EXPECT_EQ(message.rfind("tax90: ", 0), 0U) << message;
+    }
+}
+
+// The bytes the program has read, from /proc/PID/io; -1 when unknown.
+long long chars_read(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string name; io >> name;) {
+        long long value = 0;
+        io >> value;
+        if (name == "rchar:") return value;
+    }
+    return -1;
+}
+
+// A frozen connection: the terminal takes no more output, and the frame
+// the program is writing waits. SIGTERM, SIGINT and SIGQUIT still end it,
+// each by itself, and the terminal's settings are given back.
+TEST(Lifecycle, SignalsEndTheProgramWhileItsFrameWaitsForATerminalThatStoppedReading) {
+    for (const int sig : {SIGTERM, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(::strsignal(sig));
+        PtyProgram p(TAX90_PROGRAM);
+        to_worksheet(p);
+        p.send("S\r");
+        ASSERT_TRUE(p.wait_until(shows(3, 30, "? "), WAIT)) << p.screen_text();
+        p.read_for(20ms);  // the rest of the frame, if any
+        p.stop_reading();
+        p.fill_output();
+        const long long before = chars_read(p.program_pid());
+        ASSERT_GE(before, 0) << "no /proc/PID/io";
+        p.send("1");  // its echo cannot go out
+        // Once the key is read, the next sleep is the frame's wait.
+        const auto deadline = std::chrono::steady_clock::now() + WAIT;
+        while (std::chrono::steady_clock::now() < deadline &&
+               !(chars_read(p.program_pid()) > before && process_state(p.program_pid()) == 'S'))
+            ::usleep(2000);
+        ASSERT_GT(chars_read(p.program_pid()), before) << "the key was never read";
+        ASSERT_EQ(process_state(p.program_pid()), 'S');
+        p.signal(sig);
+        const ExitStatus status = p.wait_exit(WAIT);
+        ASSERT_FALSE(status.timed_out) << "the signal was held while the frame waited";
+        EXPECT_TRUE(status.signalled) << status.describe();
+        EXPECT_EQ(status.signal, sig);
+        EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "");
+    }
+}
+
+// Started as nohup starts a program, with SIGHUP ignored: closing the
+// terminal does not end it by that signal; it sees the terminal gone and
+// ends by itself.
+TEST(Lifecycle, InheritedIgnoredHangUpStaysIgnored) {
+    PtyOptions options;
+    options.ignored_signals = {SIGHUP};
+    PtyProgram p(TAX90_PROGRAM, options);
+    to_worksheet(p);
+    p.hang_up();
+    const ExitStatus status = p.wait_exit(WAIT);
+    ASSERT_FALSE(status.timed_out) << "still running after the terminal went away";
+    EXPECT_TRUE(status.exited) << status.describe();
+    EXPECT_EQ(status.code, 0);
+}
+
+// With too few descriptors for its set-up (ulimit -n 4) the program says
+// why on standard error and ends with status 1, the terminal as it was.
+TEST(Lifecycle, SetUpFailureIsReportedAndTheTerminalLeftAsItWas) {
+    if (under_valgrind()) GTEST_SKIP() << "valgrind needs descriptors of its own";
+    if (TAX90_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own for its checks";
+    PtyOptions options;
+    options.open_files_limit = 4;
+    PtyProgram p(TAX90_PROGRAM, options);
+    const ExitStatus status = p.wait_exit(WAIT);
+    ASSERT_TRUE(status.exited) << status.describe() << "\n" << p.output();
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(p.output().rfind("tax90: ", 0), 0U) << p.output();
+    EXPECT_NE(p.output().find("Too many open files"), std::string::npos) << p.output();
+    EXPECT_EQ(std::count(p.output().begin(), p.output().end(), '\n'), 1) << p.output();
+    EXPECT_EQ(p.output().find('\x1b'), std::string::npos) << "nothing sent to the terminal but the message";
+    EXPECT_EQ(termios_differences(p.settings_before(), p.settings_now()), "");
+}
+
+// In a window larger than the screen, every end gives back what lies
+// outside the 80 by 25 screen in the terminal's default colours (the
+// program paints the whole window black while it runs), and leaves the
+// screen itself as it stood.
+TEST(Lifecycle, ALargerWindowIsGivenBackInItsDefaultColours) {
+    struct End {
+        const char* name;
+        std::string keys;            // at the filing-status field
+        int signal;                  // sent instead when not 0
+        const char* left_on_screen;  // at row 2, column 30
+    };
+    const End ends[] = {
+        {"F9", std::string(xterm::F9), 0, "? Q  "},
+        {"N at try again", "S\r1\r2\r3\rR0\r0\r0\r0\r0\r0\r0\rn", 0, "     "},
+        {"a fault report", "S\r1E38\r", 0, "? S  "},
+        {"SIGTERM", "", SIGTERM, "?    "},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        PtyOptions options;
+        options.rows = 35;
+        options.columns = 100;
+        PtyProgram p(TAX90_PROGRAM, options);
+        to_worksheet(p);
+        ASSERT_EQ(p.background(30, 90), 0) << "the window painted black while the program runs";
+        if (end.signal != 0)
+            p.signal(end.signal);
+        else
+            p.send(end.keys);
+        ASSERT_FALSE(p.wait_exit(WAIT).timed_out) << p.screen_text();
+        std::string outside;
+        for (int row = 1; row <= 35; ++row) {
+            for (int column = row <= 25 ? 81 : 1; column <= 100; ++column) {
+                if (p.background(row, column) != -1 && outside.size() < 200)
+                    outside += "(" + std::to_string(row) + "," + std::to_string(column) + ") ";
+            }
+        }
+        EXPECT_EQ(outside, "") << "cells outside the screen not in the default background";
+        EXPECT_EQ(p.row_text(2, 30, 5), end.left_on_screen) << p.screen_text();
+        EXPECT_EQ(p.background(25, 80), 0) << "the screen's own cells stay";
+        EXPECT_EQ(p.cursor_row(), 26);
+        EXPECT_EQ(p.cursor_column(), 1);
+        EXPECT_TRUE(p.pen_is_reset());
     }
 }
 

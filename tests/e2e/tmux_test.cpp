@@ -211,6 +211,34 @@ TEST(Tmux, ErasedCellsShowTheScreensBlackInTheClient) {
     expect_black("the amended estimate", "AMENDED ESTIMATE", 1, 31);
 }
 
+// Esc and F10 typed 10 ms apart into an attached client, well inside tmux's
+// escape-time: tmux passes them on as one Meta key, ESC before F10's own
+// sequence, and the program reads that as Esc and then F10: the answer is
+// cleared and the step back happens.
+TEST(Tmux, EscThenF10WithinTheEscapeTimeClearsTheAnswerAndStepsBack) {
+    TmuxServer tmux(80, 25);
+    ASSERT_TRUE(tmux.started());
+    PtyOptions client;
+    client.args = {"-S", tmux.socket(), "attach-session", "-t", "t"};
+    client.rows = 26;  // the pane's 25 and tmux's status line
+    client.columns = 80;
+    PtyProgram terminal(TMUX, client);
+    ASSERT_TRUE(tmux.wait_for("DISCLAIMER")) << tmux.screen();
+    terminal.send(" ");
+    ASSERT_TRUE(tmux.wait_for("Press any key to continue.")) << tmux.screen();
+    terminal.send(" ");
+    ASSERT_TRUE(tmux.wait_for("F9 TO EXIT")) << tmux.screen();
+    terminal.send("S\r12");
+    ASSERT_TRUE(terminal.wait_until(shows(3, 30, "? 12"), WAIT)) << terminal.screen_text();
+    terminal.send(xterm::ESC);
+    terminal.read_for(10ms);
+    terminal.send(xterm::F10);
+    EXPECT_TRUE(terminal.wait_until(
+        [](const PtyProgram& t) { return t.row_text(2, 30, 5) == "?    " && t.row_text(3, 30, 8) == std::string(8, ' '); }, WAIT))
+        << "the filing status asked again, the dependents' answer gone\n"
+        << terminal.screen_text();
+}
+
 // An attached client's status line takes a row of an 80x25 terminal: the
 // program starts on its notice, which says so, and Ctrl+C leaves from it.
 TEST(Tmux, StatusLineLeavesTooFewRowsAndCtrlCLeavesTheNotice) {

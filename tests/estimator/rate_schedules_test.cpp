@@ -5,7 +5,6 @@
 #include <iomanip>
 
 #include "console/fault.hpp"
-#include "estimator/filing_status.hpp"
 #include "estimator/rate_schedules.hpp"
 
 namespace tax90 {
@@ -77,9 +76,8 @@ TEST(ComputeTax, UnrecognisedStatusSelectsNoSchedule) {
 TEST(ComputeTax, TableKeepsItsInvariants) {
     // Each base is the tax at the bracket's start, so every schedule is
     // continuous at its thresholds.
-    for (const FilingStatus& status : FILING_STATUSES) {
-        SCOPED_TRACE(status.upper);
-        const RateSchedule& s = status.schedule;
+    for (const RateSchedule& s : RATE_SCHEDULES) {
+        SCOPED_TRACE(s.upper);
         EXPECT_NEAR(s.base_over_first, 0.15 * s.first_threshold, 0.005);
         EXPECT_NEAR(s.base_over_second, s.base_over_first + 0.28 * (s.second_threshold - s.first_threshold), 0.005);
         EXPECT_NEAR(s.tax_at_third, s.base_over_second + 0.33 * (s.third_threshold - s.second_threshold), 0.005);

@@ -46,6 +46,33 @@ struct Pass : test::ScriptedConsole {
     PassOutcome outcome{};
 };
 
+// The title and hint rows, each text in its own colour, character by
+// character (blanks show no foreground).
+TEST(WorksheetScreen, TitleAndHintRowsInTheirColours) {
+    Pass p;
+    ASSERT_TRUE(p.run());
+    struct Text {
+        int row, column;
+        const char* text;
+        int colour;
+    };
+    const Text texts[] = {
+        {1, 25, "1990 INCOME TAX ", 15}, {1, 55, "By Vantreluscoda", 15},
+        {22, 2, "F9 TO EXIT", 2},        {22, 19, " Have your 1040ES instructions handy.", 4},
+        {22, 61, " F10 FOR ERROR", 2},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.text);
+        const std::string text = t.text;
+        EXPECT_EQ(p.text(t.row, t.column, static_cast<int>(text.size())), text);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != ' ') {
+                EXPECT_EQ(p.fg(t.row, t.column + static_cast<int>(i)), t.colour) << "column " << t.column + i;
+            }
+        }
+    }
+}
+
 TEST(RegularEstimate, SingleExampleLines2To6) {
     Pass p;
     p.single_example();
@@ -364,16 +391,28 @@ TEST(RegularEstimate, Line5NeverNegative) {
 
 TEST(RegularEstimate, OverflowFaults) {
     struct Row {
-        std::vector<std::string> answers;
-        int location;
+        std::vector<std::string> answers;  // "R" is the single key at the prompt
+        int location;                      // as the report shows it
     };
     const Row rows[] = {
-        {{"S", "1E38"}, LOCATION_LINE4},
-        {{"S", "0", "3E38", "-3E38"}, LOCATION_LINE3},
+        {{"S", "1E38"}, 104},
+        {{"S", "0", "3E38", "-3E38"}, 103},
+        // Line 7 carries 3e38 on to 13a; less an earned income credit of
+        // -3e38, 13c is 6e38.
+        {{"S", "0", "0", "0", "R", "3E38", "0", "0", "0", "-3E38"}, 114},
+        // 14c is the smaller, 14b's -3e38; less a withholding of 3e38,
+        // line 16 is -6e38.
+        {{"S", "0", "0", "0", "R", "0", "0", "0", "0", "0", "-3E38", "3E38"}, 116},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(r.location);
         Pass p;
-        for (const std::string& a : r.answers) p.keys.line(a);
+        for (const std::string& a : r.answers) {
+            if (a == "R")
+                p.keys.type(a);
+            else
+                p.keys.line(a);
+        }
         try {
             p.run();
             ADD_FAILURE() << "expected an overflow fault";

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,6 +175,7 @@ PtyProgram::PtyProgram(const std::string& program, PtyOptions options) : rows_(o
         // The test runner's ignored or blocked signals must not reach the
         // program: it is to see a terminal as a shell would start it.
         for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+        for (int sig : options.ignored_signals) ::signal(sig, SIG_IGN);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -212,6 +214,14 @@ PtyProgram::PtyProgram(const std::string& program, PtyOptions options) : rows_(o
                 ::tcsetpgrp(0, ::getpid());
                 ::signal(SIGTTOU, SIG_DFL);
             }
+        }
+        if (options.open_files_limit > 0) {
+            // Whatever the test runner left open goes at the exec, so that
+            // the limit counts the program's own descriptors alone.
+            for (int fd = 3; fd < 1024; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            const auto limit = static_cast<rlim_t>(options.open_files_limit);
+            const rlimit files{limit, limit};
+            ::setrlimit(RLIMIT_NOFILE, &files);
         }
         ::execve(argv[0], argv.data(), envp.data());
         const int error = errno;
@@ -276,6 +286,7 @@ void PtyProgram::feed(const char* bytes, std::size_t length) {
 }
 
 bool PtyProgram::read_available() {
+    if (!reading_) return false;
     bool any = false;
     char buffer[4096];
     while (!output_ended_) {
@@ -294,6 +305,11 @@ bool PtyProgram::read_available() {
 }
 
 bool PtyProgram::read_some(Clock::time_point deadline) {
+    if (!reading_) {
+        // Nothing is read: the time passes all the same.
+        ::poll(nullptr, 0, poll_timeout_ms(deadline));
+        return false;
+    }
     while (!output_ended_) {
         pollfd p{master_, POLLIN, 0};
         const int n = ::poll(&p, 1, poll_timeout_ms(deadline));
@@ -345,7 +361,7 @@ ExitStatus PtyProgram::wait_exit(Clock::duration timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
         try_reap(WNOHANG);
-        if (reaped_ && output_ended_) return status_;
+        if (reaped_ && (output_ended_ || !reading_)) return status_;
         if (Clock::now() >= deadline) {
             if (reaped_) return status_;
             ExitStatus running;
@@ -354,14 +370,14 @@ ExitStatus PtyProgram::wait_exit(Clock::duration timeout) {
         }
         pollfd fds[2];
         nfds_t count = 0;
-        if (!output_ended_) fds[count++] = pollfd{master_, POLLIN, 0};
+        if (!output_ended_ && reading_) fds[count++] = pollfd{master_, POLLIN, 0};
         const bool watch_pid = !reaped_ && pidfd_ >= 0;
         if (watch_pid) fds[count++] = pollfd{pidfd_, POLLIN, 0};
         int timeout_ms = poll_timeout_ms(deadline);
         if (!reaped_ && pidfd_ < 0) timeout_ms = std::min(timeout_ms, REAP_POLL_MS);
         const int n = ::poll(fds, count, timeout_ms);
         if (n < 0 && errno != EINTR) throw std::runtime_error(errno_text("poll"));
-        if (n > 0 && !output_ended_ && fds[0].revents != 0) read_available();
+        if (n > 0 && !output_ended_ && reading_ && fds[0].revents != 0) read_available();
     }
 }
 
@@ -482,6 +498,27 @@ void PtyProgram::resize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
     vterm_set_size(vt_, rows, columns);
+}
+
+void PtyProgram::fill_output() {
+    char path[128];
+    if (::ptsname_r(master_, path, sizeof path) != 0) throw std::runtime_error(errno_text("ptsname_r"));
+    const int slave = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) throw std::runtime_error(errno_text("opening the pty's slave side"));
+    const std::string filler(4096, '.');
+    // The kernel may move what is buffered along a little later and so make
+    // room again: full means no room for 200 ms.
+    // Room too small for a large write may still take a small one: the
+    // program's next write may be a single byte.
+    for (;;) {
+        for (std::size_t size = filler.size(); size > 0; size /= 2) {
+            while (::write(slave, filler.data(), size) > 0) {
+            }
+        }
+        pollfd room{slave, POLLOUT, 0};
+        if (::poll(&room, 1, 200) <= 0) break;
+    }
+    ::close(slave);
 }
 
 void PtyProgram::hang_up() {

@@ -64,6 +64,13 @@ struct PtyOptions {
     // SIGTSTP stop it: a session leader's group is orphaned, and the kernel
     // discards stop signals sent to orphaned groups.
     bool job_control = false;
+    // Signals the program is started with ignored, as nohup starts it with
+    // SIGHUP ignored.
+    std::vector<int> ignored_signals;
+    // When above 0: the program starts with this limit on its open
+    // descriptors (RLIMIT_NOFILE, soft and hard) and with no descriptor
+    // open but its standard input, output and error.
+    int open_files_limit = 0;
 };
 
 // One run of a program on a pty. The pty is opened and its settings taken
@@ -112,6 +119,14 @@ public:
     // Closes the terminal's side of the pty, as when a terminal window is
     // closed: the program sees a hang-up. No output is read afterwards.
     void hang_up();
+    // Stops reading the program's output, as a terminal that has stopped
+    // reading does (a frozen connection): from now on no call reads it
+    // (send included), and wait_exit waits for the program alone.
+    void stop_reading() { reading_ = false; }
+    // Fills the pty's buffer of output towards the terminal, writing from
+    // the program's side until it takes no more for a while, so that the
+    // program's next write has to wait. Only after stop_reading.
+    void fill_output();
 
     // The child the harness waits for; with job_control the session
     // leader, otherwise the program itself.
@@ -184,6 +199,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     bool cursor_visible_ = true;
+    bool reading_ = true;
 };
 
 // The program for the end-to-end tests to run: the path in the environment
