@@ -227,10 +227,10 @@ function start() {
     requestAnimationFrame(() => setTimeout(resolve, 0));
   });
 
+  // The page's own module comes while the terminal's scripts load.
   firstDrawing
-    .then(() => Promise.all([loadScript('xterm.js'), loadScript('addon-canvas.js')]))
-    .then(() => import('./tax90.js'))
-    .then(({ startPage }) => startPage(host, programStarted))
+    .then(() => Promise.all([import('./tax90.js'), loadScript('xterm.js'), loadScript('addon-canvas.js')]))
+    .then(([{ startPage }]) => startPage(host, programStarted))
     .catch((error) => {
       document.body.dataset.program = 'failed';
       document.getElementById('status').textContent = `The page could not be loaded: ${error.message}`;

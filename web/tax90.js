@@ -128,10 +128,44 @@ function screenReaderRows(element, terminal) {
   return follow;
 }
 
+// Draws the glyphs the screen needs into the terminal's glyph cache as
+// soon as each frame is parsed, before the terminal draws the screen: drawn
+// in the midst of the screen's drawing, one at a time between the cells
+// that use the cache, they cost several times as much (the first screen
+// took about three times as long). Reaches into the canvas renderer's
+// cache (of the pinned version); without it the terminal draws them itself.
+function drawGlyphsAhead(terminal, canvas) {
+  const drawn = new Set();
+  const draw = () => {
+    const atlas = canvas._renderer?._renderLayers?.[0]?._charAtlas;
+    if (typeof atlas?.getRasterizedGlyph !== 'function') return;
+    const buffer = terminal.buffer.active;
+    let cell;
+    for (let y = 0; y < ROWS; y += 1) {
+      const line = buffer.getLine(buffer.viewportY + y);
+      for (let x = 0; x < COLUMNS && line; x += 1) {
+        cell = line.getCell(x, cell);
+        const code = cell.getCode() || 32;
+        const key = `${code} ${cell.bg} ${cell.fg}`;
+        if (drawn.has(key)) continue;
+        drawn.add(key);
+        atlas.getRasterizedGlyph(code, cell.bg, cell.fg, cell.extended?.ext ?? 0, true);
+      }
+    }
+  };
+  terminal.onWriteParsed(draw);
+  // A new font size: a new cache.
+  canvas.onChangeTextureAtlas(() => {
+    drawn.clear();
+    draw();
+  });
+  draw();
+}
+
 // Opens the page's terminal on the program's host (start.js), which keeps
 // the program's frames until then; programStarted resolves once the
 // program runs and rejects when it could not be loaded.
-export function startPage(host, programStarted) {
+export async function startPage(host, programStarted) {
   const body = document.body;
   const element = document.getElementById('terminal');
   const side = document.getElementById('side');
@@ -156,7 +190,8 @@ export function startPage(host, programStarted) {
   // The canvas renderer, before the terminal opens: it draws the block and
   // frame characters itself (solid, gapless, whatever the fonts) and puts no
   // style element in the page.
-  terminal.loadAddon(new window.CanvasAddon.CanvasAddon());
+  const canvas = new window.CanvasAddon.CanvasAddon();
+  terminal.loadAddon(canvas);
   // The on-screen Enter, Esc and Backspace are for screens without a fine
   // pointer, and for anyone until a keyboard's key has been pressed.
   const finePointer = window.matchMedia('(pointer: fine)');
@@ -169,19 +204,12 @@ export function startPage(host, programStarted) {
   layout.afterFit = () => updateStrip(strip, narration);
   layout.endEarly();
   let followRows = () => {};
-  // The program's first frame is parsed while the terminal opens, so that
-  // the terminal draws it as its first screen.
+  let firstFrameParsed;
+  const parsed = new Promise((resolve) => {
+    firstFrameParsed = resolve;
+  });
   host.attach(terminal, {
-    firstFrame: () => {
-      // The rows for screen readers, made now so that they hold the first
-      // screen at once.
-      terminal.options.screenReaderMode = true;
-      followRows = screenReaderRows(element, terminal);
-      // The service worker keeps the site's files so that the page starts
-      // with no network after one visit; a browser that refuses it loses
-      // only that.
-      navigator.serviceWorker?.register('sw.js').catch(() => {});
-    },
+    firstFrame: () => firstFrameParsed(),
     frame: () => {
       followRows();
       const said = narration.next(readScreen(terminal));
@@ -212,11 +240,26 @@ export function startPage(host, programStarted) {
     firstDrawing.dispose();
     early?.remove();
     performance.mark('tax90-terminal-drawn');
+    // Once that drawing is on the screen.
+    setTimeout(afterFirstDrawing, 0);
   });
+  // What can wait for the terminal's first drawing: the rows for screen
+  // readers (they hold the screen at once when made), and the service
+  // worker, which keeps the site's files so that the page starts with no
+  // network after one visit (a browser that refuses it loses only that).
+  const afterFirstDrawing = () => {
+    terminal.options.screenReaderMode = true;
+    followRows = screenReaderRows(element, terminal);
+    navigator.serviceWorker?.register('sw.js').catch(() => {});
+  };
+  // The terminal opens once it holds the program's first frame, so that
+  // its first drawing is that frame's.
+  await parsed;
   element.classList.add('live');
   terminal.open(element);
   layout.verify();
   performance.mark('tax90-terminal-open');
+  drawGlyphsAhead(terminal, canvas);
   window.tax90Terminal = terminal;
   const textarea = element.querySelector('textarea');
 
