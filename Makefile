@@ -82,7 +82,7 @@ unit: build
 # The browser edition: a static site in build-web/site/ (index.html at its
 # top) that any static file server can serve.
 web: web-deps web/node_modules/.package-lock.json
-	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF \
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=MinSizeRel -DTAX90_TESTS=OFF \
 		-DTAX90_WERROR=$(WEB_WERROR)
 	$(WEB_ENV) cmake --build $(WEB_DIR) -j$(JOBS)
 
