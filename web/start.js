@@ -227,9 +227,12 @@ function start() {
     requestAnimationFrame(() => setTimeout(resolve, 0));
   });
 
-  // The page's own module comes while the terminal's scripts load.
+  // The page's own module (small, with nothing to do until it is called)
+  // is fetched at once, so that it is there when the terminal's scripts
+  // are.
+  const page = import('./tax90.js');
   firstDrawing
-    .then(() => Promise.all([import('./tax90.js'), loadScript('xterm.js'), loadScript('addon-canvas.js')]))
+    .then(() => Promise.all([page, loadScript('xterm.js'), loadScript('addon-canvas.js')]))
     .then(([{ startPage }]) => startPage(host, programStarted))
     .catch((error) => {
       document.body.dataset.program = 'failed';

@@ -202,7 +202,6 @@ export async function startPage(host, programStarted) {
   const narration = new Narration();
   const announcement = document.getElementById('announcement');
   layout.afterFit = () => updateStrip(strip, narration);
-  layout.endEarly();
   let followRows = () => {};
   let firstFrameParsed;
   const parsed = new Promise((resolve) => {
@@ -235,23 +234,18 @@ export async function startPage(host, programStarted) {
   // page's own copy of that screen, over the terminal's until then, goes in
   // the same drawing.
   const early = document.getElementById('early');
+  let drawn;
+  const firstDrawn = new Promise((resolve) => {
+    drawn = resolve;
+  });
   const firstDrawing = terminal.onRender(() => {
     if (!host.shown) return;
     firstDrawing.dispose();
     early?.remove();
     performance.mark('tax90-terminal-drawn');
     // Once that drawing is on the screen.
-    setTimeout(afterFirstDrawing, 0);
+    setTimeout(drawn, 0);
   });
-  // What can wait for the terminal's first drawing: the rows for screen
-  // readers (they hold the screen at once when made), and the service
-  // worker, which keeps the site's files so that the page starts with no
-  // network after one visit (a browser that refuses it loses only that).
-  const afterFirstDrawing = () => {
-    terminal.options.screenReaderMode = true;
-    followRows = screenReaderRows(element, terminal);
-    navigator.serviceWorker?.register('sw.js').catch(() => {});
-  };
   // The terminal opens once it holds the program's first frame, so that
   // its first drawing is that frame's.
   await parsed;
@@ -260,6 +254,16 @@ export async function startPage(host, programStarted) {
   layout.verify();
   performance.mark('tax90-terminal-open');
   drawGlyphsAhead(terminal, canvas);
+  // The rest waits for the terminal's first drawing (the keys pressed
+  // meanwhile still reach the program as they did before the terminal was
+  // there): the rows for screen readers (they hold the screen at once when
+  // made), the service worker, which keeps the site's files so that the
+  // page starts with no network after one visit (a browser that refuses it
+  // loses only that), and the terminal's keys and the page's controls.
+  await firstDrawn;
+  terminal.options.screenReaderMode = true;
+  followRows = screenReaderRows(element, terminal);
+  navigator.serviceWorker?.register('sw.js').catch(() => {});
   window.tax90Terminal = terminal;
   const textarea = element.querySelector('textarea');
 
@@ -363,6 +367,7 @@ export async function startPage(host, programStarted) {
     terminal.focus();
   });
 
+  layout.endEarly();
   window.addEventListener('resize', () => layout.request());
   window.visualViewport?.addEventListener('resize', () => layout.request());
   // (Opening the help on a large window above fires a toggle too, later.)
