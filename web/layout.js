@@ -8,7 +8,8 @@ export const FONT_FAMILY = "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consol
 const MIN_FONT_SIZE = 5;
 const MAX_FONT_SIZE = 64;
 // Rows shorter than this, in CSS pixels, are too small to read: the strip
-// shows the line being answered at a readable size.
+// shows the line being answered (upright, the worksheet so far above it)
+// at a readable size.
 const READABLE_ROW = 12;
 
 // The space the page has: the layout viewport, which a pinch zoom leaves

@@ -6,7 +6,6 @@
 // of three spaces or more).
 
 // The frame's block and line characters, which are not read.
-export const FRAME_CHARACTERS = /[\u2500-\u259f]/g;
 const FRAME_CHARACTER = /[\u2500-\u259f]/;
 
 // The screen as rows of text (the frame as spaces) with the colour of each
@@ -32,7 +31,7 @@ export function readScreen(terminal) {
 
 // The stretches of a row: runs of text in one colour with gaps of at most
 // two spaces, each { start, end, text, colour }.
-export function stretches(row) {
+function stretches(row) {
   const found = [];
   let current = null;
   let gap = 0;
@@ -58,7 +57,7 @@ const isField = (stretch) => stretch.text === '?' || stretch.text.startsWith('? 
 // The field at the cursor: the nearest stretch that begins before the
 // cursor on its row, when it is a field, with the stretch before it as its
 // label. Null where the cursor is at no field (a one-key question).
-export function fieldAt(screen) {
+function fieldAt(screen) {
   const { row, column } = screen.cursor;
   const all = stretches(screen.rows[row]);
   let index = -1;
@@ -79,7 +78,7 @@ export function fieldAt(screen) {
 
 // The line being answered, for the strip: the field's label and the field
 // up to the cursor; at a one-key question, the question before the cursor.
-export function lineBeingAnswered(screen) {
+function lineBeingAnswered(screen) {
   const field = fieldAt(screen);
   if (field) return { label: field.label, field: field.text.padEnd(screen.cursor.column - field.start, ' ') };
   const question = stretches(screen.rows[screen.cursor.row]).filter((stretch) => stretch.start < screen.cursor.column);
@@ -108,7 +107,8 @@ export class Narration {
     // a frame that only echoed typing).
     this.said = null;
     // The lines printed so far, by the row and column of their value, in
-    // the order printed: { label, value, shown } (shown: the stretch's text).
+    // the order printed: { row, start, label, value, shown } (shown: the
+    // value's text as the screen shows it).
     this.printed = new Map();
   }
 
@@ -155,13 +155,19 @@ export class Narration {
         const label = i > 0 && !isField(all[i - 1]) && !isNextLabel(i - 1) ? all[i - 1] : null;
         if (label) label.used = true;
         rowParts.unshift(label ? `${label.text}, ${stretch.text}` : stretch.text);
-        this.remember(r, stretch, label?.text ?? '', stretch.text);
+        if (label) this.remember(r, stretch, label.text, stretch.text);
+        else this.remember(r, stretch, stretch.text, '');
       }
       parts.push(...rowParts);
     });
     if (field) parts.push(`${field.label ? `${field.label}, ` : ''}question mark${field.answer ? `, ${field.answer}` : ''}`);
     this.said = sentences(parts);
     return this.said;
+  }
+
+  // The line being answered on the screen as it stands.
+  answering() {
+    return lineBeingAnswered(this.screen);
   }
 
   remember(row, stretch, label, value) {
@@ -171,21 +177,15 @@ export class Narration {
   }
 
   // The lines printed so far that the screen still shows, as { label,
-  // value }, the line being answered left out; on a screen with no field
-  // and nothing printed (the start screens), the screen's text.
+  // value } (a text with no label, such as a question, as its label), the
+  // line being answered left out.
   lines() {
-    const screen = this.screen;
-    if (!screen) return [];
     const lines = [];
     for (const [key, line] of this.printed) {
-      const shown = stretches(screen.rows[line.row]).find((stretch) => stretch.start === line.start);
+      const shown = stretches(this.screen.rows[line.row]).find((stretch) => stretch.start === line.start);
       if (shown?.text !== line.shown) this.printed.delete(key);
-      else if (line.row !== screen.cursor.row) lines.push(line);
+      else if (line.row !== this.screen.cursor.row) lines.push(line);
     }
-    if (lines.length > 0 || fieldAt(screen)) return lines;
-    return screen.rows
-      .map((row) => stretches(row).map((stretch) => stretch.text).join('  '))
-      .filter((text) => text !== '')
-      .map((text) => ({ label: text, value: '' }));
+    return lines;
   }
 }

@@ -2,10 +2,11 @@
 // hands over through startPage: an 80x25 terminal that shows the
 // program's frames and hands it the bytes typed or committed, the
 // on-screen keys, a copy of the screen as text, a magnified strip of the
-// line being answered on small screens, starting again once the program
-// has ended, and the service worker that lets the page start offline.
+// line being answered (upright, the worksheet so far above it) on small
+// screens, what a screen reader is told after each answer and its rows,
+// starting again once the program has ended, and the service worker that
+// lets the page start offline.
 import { COLUMNS, FONT_FAMILY, ROWS, earlyKeys, layout } from './layout.js';
-import { FRAME_CHARACTERS, Narration, lineBeingAnswered, readScreen } from './screen_text.js';
 
 // The console's 16 colours in the slots of the ANSI indexes its renderer
 // sends: PC blue is ANSI 4, PC red ANSI 1, PC brown (not dark yellow)
@@ -42,6 +43,10 @@ const KEYS = {
   f10: '\x1b[21~',
 };
 
+// The frame's block and line characters, which a screen reader would read
+// out one by one.
+const FRAME_CHARACTERS = /[\u2500-\u259f]/g;
+
 function screenLine(terminal, row) {
   const buffer = terminal.buffer.active;
   const line = buffer.getLine(buffer.viewportY + row);
@@ -68,8 +73,7 @@ function setText(element, text) {
 // readable size, as text of the page (read aloud, selectable), the line
 // being answered last and in view.
 function updateStrip(strip, narration) {
-  const screen = narration.screen;
-  if (strip.hidden || !screen) return;
+  if (strip.hidden || !narration?.screen) return;
   const [lines, answering] = strip.children;
   const printed = narration.lines();
   const shown = [...lines.children];
@@ -85,7 +89,7 @@ function updateStrip(strip, narration) {
     setText(line.children[1], value);
   });
   for (const line of shown.slice(printed.length)) line.remove();
-  const { label, field } = lineBeingAnswered(screen);
+  const { label, field } = narration.answering();
   setText(answering.children[0], label);
   setText(answering.children[1], field);
   lines.scrollTop = lines.scrollHeight;
@@ -198,29 +202,34 @@ export async function startPage(host, programStarted) {
   let keyboardUsed = earlyKeys.pressed;
   // The font size worked out for the page's first screen (layout.js).
   layout.attach(terminal);
-  // What the screen says after each answer, and the lines it has printed.
-  const narration = new Narration();
+  // What the screen says after each answer, and the lines it has printed
+  // (screen_text.js, loaded after the terminal's first drawing, which does
+  // not need it: it reads the screen as it stands then).
+  let narration = null;
   const announcement = document.getElementById('announcement');
   layout.afterFit = () => updateStrip(strip, narration);
   let followRows = () => {};
+  let readScreen = null;
+  const readFrame = () => {
+    followRows();
+    if (!narration) return;
+    const said = narration.next(readScreen(terminal));
+    if (said !== null) setText(announcement, said);
+    updateStrip(strip, narration);
+  };
   let firstFrameParsed;
   const parsed = new Promise((resolve) => {
     firstFrameParsed = resolve;
   });
   host.attach(terminal, {
     firstFrame: () => firstFrameParsed(),
-    frame: () => {
-      followRows();
-      const said = narration.next(readScreen(terminal));
-      if (said !== null) setText(announcement, said);
-      updateStrip(strip, narration);
-    },
+    frame: readFrame,
     // stopped: what the program stopped on, when it aborted.
     end: (stopped) => {
       body.dataset.program = stopped === null ? 'ended' : 'stopped';
       restartButton.hidden = false;
       // What the last answer printed (the status says the rest).
-      setText(announcement, narration.said ?? '');
+      setText(announcement, narration?.said ?? '');
       const what = stopped === null ? 'The program has ended.' : `The program stopped on an error${stopped ? ` (${stopped})` : ''}.`;
       setStatus(`${what} Start again to make another estimate.`);
       restartButton.focus();
@@ -245,6 +254,15 @@ export async function startPage(host, programStarted) {
     performance.mark('tax90-terminal-drawn');
     // Once that drawing is on the screen.
     setTimeout(drawn, 0);
+    // Without it (not fetched) the page goes on without its announcements.
+    import('./screen_text.js').then(
+      (module) => {
+        readScreen = module.readScreen;
+        narration = new module.Narration();
+        readFrame();
+      },
+      () => {},
+    );
   });
   // The terminal opens once it holds the program's first frame, so that
   // its first drawing is that frame's.

@@ -1,7 +1,8 @@
 // Takes the README's pictures of the browser edition, the real page in
 // headless Chromium: on a 1366x768 desktop window at the result of the
 // README's worked example, and on a phone held upright (390x844, three
-// device pixels to the CSS pixel, touch) answering line 1 of the worksheet.
+// device pixels to the CSS pixel, touch) answering line 7 of the worksheet,
+// the lines so far as text below the screen.
 // Arguments: the two PNG files to write.
 import { Session, toWorksheet } from '../test/support/page.mjs';
 
@@ -32,12 +33,12 @@ try {
   await tab.tap('#enter');
   await tab.tap('#enter');
   await tab.waitForGolden('worksheet');
-  for (const answer of ['S', '2']) {
+  for (const answer of ['S', '2', '30000', '0', 'R']) {
     await tab.commit(answer);
-    await tab.tap('#enter');
+    if (answer !== 'R') await tab.tap('#enter');
   }
-  await tab.commit('30000');
-  await tab.waitForText(4, 30, '? 30000');
+  await tab.commit('100');
+  await tab.waitForText(10, 30, '? 100');
   await painted(tab);
   await tab.page.screenshot({ path: phoneFile });
   await tab.close();

@@ -49,6 +49,53 @@ describe('text committed without keys', () => {
     await tab.type('\r');
     await tab.waitForGolden('regular-line-6');
   });
+
+  // A keyboard's replacement of the word typed by a suggestion comes as an
+  // input event with the text in its data (Firefox) or its dataTransfer
+  // (Chromium, Safari).
+  for (const form of ['data', 'dataTransfer']) {
+    test(`a replacement suggestion with its text in ${form} types that text`, async () => {
+      const tab = await openPage();
+      await toWorksheet(tab);
+      await tab.page.$eval(
+        '#terminal textarea',
+        (input, how) => {
+          const init = { inputType: 'insertReplacementText', bubbles: true };
+          if (how === 'data') {
+            init.data = 'S';
+          } else {
+            init.dataTransfer = new DataTransfer();
+            init.dataTransfer.setData('text/plain', 'S');
+          }
+          input.dispatchEvent(new InputEvent('input', init));
+        },
+        form,
+      );
+      await tab.waitForText(2, 30, '? S');
+    });
+  }
+
+  // Tab takes the keyboard away from the screen while its key is down; the
+  // screen, given the keyboard again, takes committed text at once.
+  for (const [way, back] of [
+    ['Shift+Tab', async (tab) => {
+      await tab.page.keyboard.down('Shift');
+      await tab.press('Tab');
+      await tab.page.keyboard.up('Shift');
+    }],
+    ['a click on the screen', (tab) => tab.page.click('#terminal .xterm-screen')],
+  ]) {
+    test(`after Tab out of the screen and ${way} back, committed text reaches the field`, async () => {
+      const tab = await openPage();
+      await toWorksheet(tab);
+      await tab.press('Tab');
+      assert.notEqual(await tab.focused(), 'terminal');
+      await back(tab);
+      assert.equal(await tab.focused(), 'terminal');
+      await tab.commit('S');
+      await tab.waitForText(2, 30, '? S');
+    });
+  }
 });
 
 // Each way of sending a function key: the key itself, or its button.

@@ -180,6 +180,27 @@ describe('with a mouse', () => {
     assert.deepEqual(await tab.outsideView('#terminal .xterm-screen'), []);
     assert.deepEqual(await tab.overflow(), { width: 0, height: 0 });
   });
+
+  // A convertible turned into a tablet: the mouse and its fine pointer go
+  // (Chromium's touch emulation takes them away), the keyboard with them.
+  test('the on-screen keys come back when the fine pointer goes', { skip: ENGINE !== 'chromium' && 'this browser cannot take its pointer away' }, async () => {
+    const tab = await openWithMouse({ width: 1366, height: 768 });
+    await tab.waitForGolden('disclaimer');
+    await tab.type(' ');
+    await tab.waitForGolden('introduction');
+    assert.deepEqual(await shown(tab), ['f9', 'f10', 'copy']);
+    const client = await tab.page.createCDPSession();
+    await client.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    await client.detach();
+    await tab.page.waitForFunction(() => !matchMedia('(pointer: fine)').matches, { timeout: 5000 });
+    await tab.page
+      .waitForFunction(() => getComputedStyle(document.getElementById('enter')).display !== 'none', { timeout: 5000 })
+      .catch(async () => assert.fail(`the keys shown: ${await shown(tab)}`));
+    assert.deepEqual(await shown(tab), ['enter', 'escape', 'backspace', 'f9', 'f10', 'copy']);
+    await tab.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.deepEqual(await tab.outsideView('#terminal .xterm-screen'), []);
+    assert.deepEqual(await tab.overflow(), { width: 0, height: 0 });
+  });
 });
 
 describe('the page in the window', () => {

@@ -16,7 +16,10 @@ const ENDED = 'The program has ended. Start again to make another estimate.';
 
 // Keeps, from now on, every text the announcement takes, and counts the
 // frames after which the screen reader's rows did not hold the screen.
+// (The announcements begin once their script, loaded after the terminal's
+// first drawing, has said the screen as it found it.)
 async function listen(tab) {
+  await tab.page.waitForFunction(() => document.getElementById('announcement').textContent !== '', { timeout: 5000 });
   await tab.page.evaluate(() => {
     const announcement = document.getElementById('announcement');
     window.tax90Said = [];
@@ -72,6 +75,7 @@ describe('what a screen reader is told', () => {
     // The page's announcement and its status, and no region that would
     // read out whatever the program writes.
     assert.deepEqual(await liveRegions(tab), ['announcement', 'status']);
+    await tab.page.waitForFunction(() => document.getElementById('announcement').textContent !== '', { timeout: 5000 });
     assert.equal(
       await tab.page.$eval('#announcement', (element) => element.textContent),
       'DISCLAIMER. In no event will the Author be liable for any damages, including any lost profits, lost savings, ' +

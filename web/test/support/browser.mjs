@@ -35,9 +35,10 @@ export function findBrowser(engine = ENGINE) {
 }
 
 // options.scale: a device pixel ratio for the whole browser, as a zoomed
-// page or a phone's screen has it (Chromium only: its emulated ratios leave
-// a canvas's device pixel size at its CSS size); options.mouse: a fine
-// pointer (both engines; headless, neither has a pointer at all).
+// page or a phone's screen has it (both engines; in Firefox a canvas's
+// device pixels stay at its CSS size, and Chromium's emulated ratios alone
+// would do the same); options.mouse: a fine pointer (both engines;
+// headless, neither has a pointer at all).
 function chromiumOptions(options) {
   const args = [
     '--headless',
@@ -62,11 +63,14 @@ function firefoxOptions(options) {
   // A mouse: a fine pointer that can hover (the capability bits 2 and 4).
   const mouse = options.mouse ? { 'ui.primaryPointerCapabilities': 6, 'ui.allPointerCapabilities': 6 } : {};
   const script = options.javaScript === false ? { 'javascript.enabled': false } : {};
+  // A zoomed page: each CSS pixel of that many device pixels.
+  const scale = options.scale ? { 'layout.css.devPixelsPerPx': String(options.scale) } : {};
   return {
     browser: 'firefox',
     extraPrefsFirefox: {
       ...mouse,
       ...script,
+      ...scale,
       // Nothing fetched from outside the page's own server.
       'app.update.enabled': false,
       'browser.safebrowsing.malware.enabled': false,
