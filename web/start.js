@@ -1,9 +1,9 @@
 // The page's second script, after layout.js has shown the program's first
-// screen that comes in the page: starts the program (its WebAssembly fetched
-// and compiled meanwhile), then, once that screen is drawn, loads the
-// terminal's scripts and the page's own (tax90.js), and hands it the
-// program's host, which keeps the program's frames until then. In a browser
-// without WebAssembly it says so instead.
+// screen that comes in the page: fetches and compiles the program's
+// WebAssembly at once, and once that screen is drawn starts the program and
+// loads the terminal's scripts and the page's own (tax90.js), and hands it
+// the program's host, which keeps the program's frames until then. In a
+// browser without WebAssembly it says so instead.
 import createTax90Program from './tax90_program.js';
 import { earlyKeys, layout } from './layout.js';
 
@@ -205,11 +205,49 @@ function loadScript(src) {
   });
 }
 
+// The program's WebAssembly, fetched and compiled at once (the compiling
+// goes on beside the page's own work); from its bytes where the server does
+// not send it as application/wasm or the browser cannot compile it as it
+// comes.
+function compileProgram() {
+  const url = 'tax90_program.wasm';
+  const fromBytes = () =>
+    fetch(url)
+      .then((response) => {
+        if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+        return response.arrayBuffer();
+      })
+      .then((bytes) => WebAssembly.compile(bytes));
+  if (typeof WebAssembly.compileStreaming !== 'function') return fromBytes();
+  return WebAssembly.compileStreaming(fetch(url)).catch(fromBytes);
+}
+
 function start() {
-  // The program's side of the page; its load resolves once the program
-  // runs, and rejects when it could not be loaded.
-  const host = new ProgramHost(() =>
-    createTax90Program({ tax90Host: host, onAbort: (what) => host.programAborted(String(what ?? '')) }),
+  // After the page's first drawing, which shows the program's first screen
+  // (layout.js), so that neither the program's start nor the terminal's
+  // work holds it back: a task queued from an animation frame runs after
+  // that frame is drawn.
+  const firstDrawing = new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+  });
+  const compiled = compileProgram();
+  // The program's side of the page; its load starts the program once the
+  // page has drawn (again, after Start again), resolving once it runs and
+  // rejecting when it could not be loaded.
+  const host = new ProgramHost(
+    () =>
+      new Promise((resolve, reject) => {
+        createTax90Program({
+          tax90Host: host,
+          onAbort: (what) => host.programAborted(String(what ?? '')),
+          instantiateWasm: (imports, done) => {
+            Promise.all([compiled, firstDrawing])
+              .then(([module]) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+              .catch(reject);
+            return {};
+          },
+        }).then(resolve, reject);
+      }),
   );
 
   // Keys pressed on the first screen before the terminal is there.
@@ -219,13 +257,6 @@ function start() {
 
   const programStarted = host.load();
   programStarted.catch(() => {}); // the page reports it
-
-  // After the page's first drawing, which shows the program's first screen
-  // (layout.js), so that the terminal's work does not hold it back: a task
-  // queued from an animation frame runs after that frame is drawn.
-  const firstDrawing = new Promise((resolve) => {
-    requestAnimationFrame(() => setTimeout(resolve, 0));
-  });
 
   // The page's own module (small, with nothing to do until it is called)
   // is fetched at once, so that it is there when the terminal's scripts

@@ -264,6 +264,11 @@ export async function startPage(host, programStarted) {
       () => {},
     );
   });
+  // A program that could not be loaded sends no first frame: said at once.
+  programStarted.catch((error) => {
+    body.dataset.program = 'failed';
+    setStatus(`The program could not be loaded: ${error}`);
+  });
   // The terminal opens once it holds the program's first frame, so that
   // its first drawing is that frame's.
   await parsed;
@@ -403,9 +408,6 @@ export async function startPage(host, programStarted) {
     () => {
       body.dataset.program = 'running';
     },
-    (error) => {
-      body.dataset.program = 'failed';
-      setStatus(`The program could not be loaded: ${error}`);
-    },
+    () => {},
   );
 }

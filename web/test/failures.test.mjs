@@ -1,8 +1,13 @@
 // The page where things go wrong: a paste far longer than any answer, the
-// program stopping on an error, and browsers that cannot run the program.
+// program stopping on an error, hosts that serve the program otherwise,
+// and browsers that cannot run it.
 import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import * as nodeTest from 'node:test';
-import { ENGINE, Session, WAIT_MS, toWorksheet, usePage } from './support/page.mjs';
+import { ENGINE, SITE, Session, WAIT_MS, toWorksheet, usePage } from './support/page.mjs';
+import { serveSite } from './support/server.mjs';
 
 const { describe, test } = nodeTest;
 const openPage = usePage(nodeTest);
@@ -90,6 +95,33 @@ describe('the program stopping on an error', () => {
     assert.equal(await status(tab), '');
     await tab.type(' ');
     await tab.waitForGolden('introduction');
+  });
+});
+
+describe('hosts that serve the program otherwise', () => {
+  test('sent as application/octet-stream, the program runs all the same', async () => {
+    const server = await serveSite(SITE, {}, { types: { '.wasm': 'application/octet-stream' } });
+    try {
+      const tab = await openPage(undefined, { url: server.url });
+      await toWorksheet(tab);
+    } finally {
+      await server.close();
+    }
+  });
+
+  test('missing, the page says the program could not be loaded', async () => {
+    const root = mkdtempSync(join(tmpdir(), 'tax90-site-'));
+    cpSync(SITE, root, { recursive: true });
+    rmSync(join(root, 'tax90_program.wasm'));
+    const server = await serveSite(root);
+    try {
+      const tab = await openPage(undefined, { url: server.url, running: false });
+      await tab.page.waitForFunction(() => document.body.dataset.program === 'failed', { timeout: WAIT_MS });
+      assert.match(await status(tab), /^The program could not be loaded: .*tax90_program\.wasm: 404/);
+    } finally {
+      await server.close();
+      rmSync(root, { recursive: true, force: true });
+    }
   });
 });
 
