@@ -250,7 +250,11 @@ export async function startPage(host, programStarted) {
   const firstDrawing = terminal.onRender(() => {
     if (!host.shown) return;
     firstDrawing.dispose();
-    early?.remove();
+    // Gone from the screen in this drawing, from the page after it (a copy
+    // taken from the page before its paint has been reported is not
+    // reported as painted).
+    early?.classList.add('gone');
+    setTimeout(() => early?.remove(), 0);
     performance.mark('tax90-terminal-drawn');
     // Once that drawing is on the screen.
     setTimeout(drawn, 0);
