@@ -41,7 +41,7 @@ WINDOWS_RELEASE := $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS
 # icotool; check-release.sh reads the icon back with wrestool.
 WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix zip pandoc librsvg2-bin icoutils file
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) wine64 googletest libgtest-dev libgmock-dev libvterm-dev g++ \
-	pkg-config unzip
+	pkg-config unzip xvfb xdotool
 
 .PHONY: run test build lint asan fuzz memcheck unit deps test-deps run-deps dist-deps package install release dist check-package check-dist clean \
 	web web-test web-bench web-screenshot web-deps web-test-deps \
@@ -152,7 +152,7 @@ windows-bench-build: windows-test-deps windows
 	cmake --build $(WINE_E2E_DIR) -j$(JOBS) --target wine_idle_cpu
 
 windows-bench-run:
-	sh windows/run-tests.sh --bench $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
+	@sh windows/run-tests.sh --bench $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
 
 windows-deps:
 	@sh tools/install-packages.sh $(WINDOWS_PACKAGES)

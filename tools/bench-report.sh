@@ -43,7 +43,7 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)
 
 section "The terminal edition" "make bench" \
     "$make bench-build" \
-    "cmake --build $bench_dir --target bench 2>&1 | sed -n '/^-- /d; /Running the benchmarks/d; p'"
+    "cmake --build $bench_dir --target bench 2>&1 | sed -e '/^g\{0,1\}make\[[0-9]*\]: /d' -e '/^\[ *[0-9]*%\] /d' -e '/^-- /d'"
 
 section "The browser edition" "make web-bench" \
     "$make web-test-deps web" \

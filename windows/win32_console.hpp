@@ -1,6 +1,6 @@
 // The real Windows console behind WindowsConsole: the Win32 console calls,
-// and the guard that gives the console back as it was found on every way
-// out.
+// the console's state as it was found, given back on every way out, and the
+// window of its own that waits for a key before it closes.
 #pragma once
 
 #include <vector>
@@ -13,16 +13,27 @@ namespace tax90 {
 
 // Saves the input and output modes, the cursor's size and visibility and
 // the text attribute when built, and puts them back when destroyed, with
-// the cursor at column 1 of the row under the screen (the last screen
-// stays). In between the input gives every key at once, unechoed, Ctrl+C
-// among them (processed input off), with size events and without quick
-// edit (a click would freeze the output). Ctrl+C where the console still
-// signals it (under Wine), Ctrl+Break, closing the window, logging off and
-// a crash restore the console and end the program with
-// STATUS_CONTROL_C_EXIT, as the system's own handler ends an interrupted
-// program (a crash with its exception code). One at a time; neither copied
-// nor moved. in and out must be a console's input and screen buffer:
-// throws std::runtime_error otherwise.
+// the cursor at column 1 of the row under what the program shows (the last
+// screen stays). In between the input gives every key at once, unechoed,
+// Ctrl+C among them (processed input off), with size events and without
+// quick edit (a click would freeze the output).
+//
+// The saved state lives apart from the object, for the whole run, so that
+// the control and crash handlers (which run on threads of their own) can
+// give the console back at any moment, even while the object is being
+// destroyed. While the program runs, a Ctrl+C the console signals rather
+// than gives as a key (Wine's console on a Unix terminal does) becomes the
+// key Ctrl+C (code 3), as it is where processed input is off. Ctrl+Break,
+// closing the window, logging off and shutting down give the console back
+// and end the program with STATUS_CONTROL_C_EXIT, as the system's own
+// handler ends an interrupted program; a crash gives it back and ends with
+// its exception code; std::terminate gives it back and aborts. The thread
+// that builds the object keeps a part of its stack for the crash handler,
+// so that a stack overflow still gives the console back.
+//
+// One at a time; neither copied nor moved. in and out must be a console's
+// input and screen buffer: throws std::runtime_error otherwise, having
+// changed nothing.
 class Win32Console : public ConsoleHost {
 public:
     Win32Console(HANDLE in, HANDLE out);
@@ -34,26 +45,34 @@ public:
     void read_input(std::vector<ConsoleInput>& records, bool wait) override;
     void write_cells(int row, int column, std::span<const ConsoleCell> cells) override;
     void set_cursor(int row, int column, bool visible) override;
-    void place_screen(int row, int column) override;
-
-    // Gives the console back; later calls do nothing. Safe from the control
-    // handler's thread.
-    void restore();
+    void place_end(int row, int column) override;
+    std::uint16_t default_attributes() override;
 
 private:
     HANDLE in_;
     HANDLE out_;
-    DWORD saved_input_mode_ = 0;
-    DWORD saved_output_mode_ = 0;
-    CONSOLE_CURSOR_INFO saved_cursor_{};
-    WORD saved_attributes_ = 7;
-    ConsoleWindow last_window_{};
-    int screen_row_ = 0;
-    int screen_column_ = 0;
-    bool active_ = false;
-    // Held for each console call, so that the restore from another thread
-    // never lands between a frame's calls and the state they leave.
-    CRITICAL_SECTION lock_{};
 };
+
+// Waits (a second at most) for a control handler that turned Ctrl+C into a
+// key to have returned, so that the program never ends under a handler
+// still running.
+void wait_for_control_handler();
+
+// Whether no other program (a cmd, a PowerShell, a probe) shares the
+// console: true when tax90.exe was started by a double click, from the
+// Start menu or into a terminal's new tab. Asked at the start, before
+// anything else can attach to the console.
+bool console_is_its_own();
+
+// Whether the console is shown in a window of its own on the screen (the
+// console's window, or a terminal's tab): false for the window-less console
+// Wine gives a program on a Unix terminal, whose window only takes messages.
+bool console_has_window();
+
+// After the console has been given back: "Press any key to close this
+// window." on the row under the last screen, then waits for a key (a
+// modifier alone, a mouse click or a key released is none). Returns at once
+// when the console can no longer be read.
+void wait_for_key_to_close();
 
 }  // namespace tax90

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/code_page.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal_ends.hpp"
 
 namespace tax90 {
 namespace {
@@ -30,7 +30,6 @@ void WindowsConsole::check_window() {
     if (resized) {
         origin_row_ = now.top;
         origin_column_ = now.left;
-        host_.place_screen(origin_row_, origin_column_);
     }
     const bool was_small = too_small_;
     too_small_ = now.columns < SCREEN_COLUMNS || now.rows < SCREEN_ROWS;
@@ -39,6 +38,7 @@ void WindowsConsole::check_window() {
         return;
     }
     if (resized || was_small) {
+        host_.place_end(origin_row_ + SCREEN_ROWS, origin_column_);
         // Whatever stood there is gone or moved: every cell again.
         shown_known_ = false;
         cursor_visible_.reset();
@@ -68,8 +68,21 @@ void WindowsConsole::show_notice() {
         }
         host_.write_cells(window_.top + r, window_.left, row);
     }
+    // Ctrl+C leaves with the notice left in place and the cursor under its
+    // lines.
+    host_.place_end(window_.top + std::min(window_.rows, static_cast<int>(std::size(lines))), window_.left);
     // The screen is gone from the window: paint all of it when it is back.
     shown_known_ = false;
+}
+
+void WindowsConsole::blank_around_screen() {
+    const ConsoleCell blank{u' ', host_.default_attributes()};
+    if (window_.columns > SCREEN_COLUMNS) {
+        const std::vector<ConsoleCell> right(static_cast<std::size_t>(window_.columns - SCREEN_COLUMNS), blank);
+        for (int r = 0; r < SCREEN_ROWS; ++r) host_.write_cells(origin_row_ + r, origin_column_ + SCREEN_COLUMNS, right);
+    }
+    const std::vector<ConsoleCell> under(static_cast<std::size_t>(window_.columns), blank);
+    for (int r = SCREEN_ROWS; r < window_.rows; ++r) host_.write_cells(origin_row_ + r, origin_column_, under);
 }
 
 void WindowsConsole::take_input(bool wait) {
@@ -105,6 +118,7 @@ std::optional<KeyCode> WindowsConsole::next_key(bool wait) {
 
 void WindowsConsole::show(const Screen& screen, bool cursor_visible) {
     if (too_small_) return;
+    if (!shown_known_) blank_around_screen();
     std::array<ConsoleCell, SCREEN_COLUMNS> cells{};
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         auto& shown = shown_[static_cast<std::size_t>(r)];

@@ -62,14 +62,22 @@ public:
     virtual void write_cells(int row, int column, std::span<const ConsoleCell> cells) = 0;
     // Moves the cursor and shows or hides it.
     virtual void set_cursor(int row, int column, bool visible) = 0;
-    // Where the screen's top left cell now stands, so that the end can put
-    // the cursor under the screen.
-    virtual void place_screen(int row, int column) = 0;
+    // Where the cursor goes when the program ends: column 0 of the first
+    // row under what it shows (the screen, or the notice of a window too
+    // small). row may lie past the buffer's last row.
+    virtual void place_end(int row, int column) = 0;
+    // The console's own text attribute as found at the start, the colours
+    // cmd or PowerShell writes in: the blanks around the screen take it.
+    virtual std::uint16_t default_attributes() = 0;
 };
 
 // The keys and the frames over a ConsoleHost. The screen is drawn at the
 // visible window's top left; each frame writes only the rows that changed,
-// one run from the first changed cell to the last. A window smaller than 80
+// one run from the first changed cell to the last. Whenever the whole
+// screen is painted (the first frame, and after the window has changed) the
+// rest of the window, right of the screen and under it, is blanked in the
+// console's default attribute, so that nothing written there before stays
+// beside the screen or under it. A window smaller than 80
 // by 25 shows a notice instead and holds the keys (in order) until it is
 // large enough, or until Ctrl+C, which throws LeftAtNotice; the window is
 // looked at again after a size event and before each key is handed over,
@@ -88,6 +96,7 @@ public:
 private:
     void check_window();
     void show_notice();
+    void blank_around_screen();
     void take_input(bool wait);
 
     ConsoleHost& host_;

@@ -188,10 +188,13 @@ void restore() {
     ::tcsetattr(state.in_fd, TCSAFLUSH, &state.saved);
 }
 
-void enter_raw() {
-    if (::tcsetattr(state.in_fd, TCSAFLUSH, &state.raw) != 0) fail("cannot switch the terminal to raw mode");
+// Raw mode and the cursor hidden; false, with errno set, when the mode
+// cannot be set.
+bool enter_raw() {
+    if (::tcsetattr(state.in_fd, TCSAFLUSH, &state.raw) != 0) return false;
     state.active = 1;
     write_whole(HIDE_CURSOR);
+    return true;
 }
 
 // The restore's bytes for a window of rows by columns (0: not known): what
@@ -321,7 +324,9 @@ public:
 
 class RawMode {
 public:
-    RawMode() { enter_raw(); }
+    RawMode() {
+        if (!enter_raw()) fail("cannot switch the terminal to raw mode");
+    }
     ~RawMode() { restore(); }
     RawMode(const RawMode&) = delete;
     RawMode& operator=(const RawMode&) = delete;
@@ -393,7 +398,16 @@ void TerminalGuard::mark_gone() { state.gone = 1; }
 
 void TerminalGuard::give_back() { restore(); }
 
-void TerminalGuard::take_again() { enter_raw(); }
+void TerminalGuard::take_again() {
+    // A hang-up sends the session leader SIGCONT as well as SIGHUP: with
+    // SIGHUP ignored the program comes here on a terminal that is gone,
+    // where setting the mode fails with EIO. That is the terminal gone, not
+    // a failure to report.
+    if (enter_raw()) return;
+    if (errno != EIO) fail("cannot switch the terminal to raw mode");
+    mark_gone();
+    throw TerminalGone{};
+}
 
 void TerminalGuard::set_window(int rows, int columns) { set_reset_bytes(rows, columns); }
 

@@ -74,7 +74,8 @@ public:
     // The terminal has gone away: the restore writes nothing.
     void mark_gone();
     // Gives the terminal back for a stop, and takes it again after it.
-    // take_again throws std::runtime_error when raw mode cannot be set.
+    // take_again throws TerminalGone when the terminal has gone away (hung
+    // up), std::runtime_error when raw mode cannot be set for another reason.
     void give_back();
     void take_again();
     // The window's size, for what the restore erases outside the screen; 0

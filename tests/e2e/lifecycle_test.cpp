@@ -446,17 +446,27 @@ TEST(Lifecycle, SignalsEndTheProgramWhileItsFrameWaitsForATerminalThatStoppedRea
 
 // Started as nohup starts a program, with SIGHUP ignored: closing the
 // terminal does not end it by that signal; it sees the terminal gone and
-// ends by itself.
+// ends by itself, with status 0. The hang-up also sends the session leader
+// SIGCONT: the program then tries to take the terminal again, which fails on
+// a terminal that is gone. Stopped when the hang-up comes, it wakes with the
+// SIGCONT and the end of input both waiting, so that path is always taken.
 TEST(Lifecycle, InheritedIgnoredHangUpStaysIgnored) {
-    PtyOptions options;
-    options.ignored_signals = {SIGHUP};
-    PtyProgram p(TAX90_PROGRAM, options);
-    to_worksheet(p);
-    p.hang_up();
-    const ExitStatus status = p.wait_exit(WAIT);
-    ASSERT_FALSE(status.timed_out) << "still running after the terminal went away";
-    EXPECT_TRUE(status.exited) << status.describe();
-    EXPECT_EQ(status.code, 0);
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped when the terminal goes" : "waiting for a key when the terminal goes");
+        PtyOptions options;
+        options.ignored_signals = {SIGHUP};
+        PtyProgram p(TAX90_PROGRAM, options);
+        to_worksheet(p);
+        if (stopped) {
+            p.signal(SIGSTOP);
+            ASSERT_TRUE(wait_for_state(p.program_pid(), 'T', WAIT)) << "not stopped";
+        }
+        p.hang_up();
+        const ExitStatus status = p.wait_exit(WAIT);
+        ASSERT_FALSE(status.timed_out) << "still running after the terminal went away";
+        EXPECT_TRUE(status.exited) << status.describe();
+        EXPECT_EQ(status.code, 0);
+    }
 }
 
 // With too few descriptors for its set-up (ulimit -n 4) the program says

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,10 +60,11 @@ bool is_server_of_prefix(const std::string& pid, const std::string& prefix) {
     return entries.find("WINEPREFIX=" + prefix + '\0') != std::string::npos;
 }
 
+// The CPU time of each process counted, by pid: those of the program's
+// session, and the prefix's server.
 struct Totals {
-    long session_ticks = 0;
-    long server_ticks = 0;
-    int session_processes = 0;
+    std::map<std::string, long> session;
+    std::map<std::string, long> server;
 };
 
 Totals totals(long session, const std::string& prefix) {
@@ -71,14 +73,37 @@ Totals totals(long session, const std::string& prefix) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const ProcessTimes times = times_of(pid);
-        if (times.session == session) {
-            t.session_ticks += times.ticks;
-            ++t.session_processes;
-        } else if (is_server_of_prefix(pid, prefix)) {
-            t.server_ticks += times.ticks;
-        }
+        if (times.session == session)
+            t.session[pid] = times.ticks;
+        else if (is_server_of_prefix(pid, prefix))
+            t.server[pid] = times.ticks;
     }
     return t;
+}
+
+// The CPU time used between two readings: a process in both counts what it
+// used meanwhile, one that started meanwhile all it used. One that ended
+// meanwhile took its time with it: such processes are counted in ended,
+// so that a figure missing their time says so.
+struct Used {
+    long ticks = 0;
+    int ended = 0;
+};
+
+Used used_between(const std::map<std::string, long>& before, const std::map<std::string, long>& after) {
+    Used used;
+    for (const auto& [pid, ticks] : after) {
+        const auto earlier = before.find(pid);
+        used.ticks += earlier == before.end() ? ticks : ticks - earlier->second;
+    }
+    for (const auto& [pid, ticks] : before)
+        if (after.find(pid) == after.end()) ++used.ended;
+    return used;
+}
+
+std::string ended_note(const Used& used) {
+    if (used.ended == 0) return "";
+    return " (and " + std::to_string(used.ended) + " process(es) that ended meanwhile, not counted)";
 }
 
 }  // namespace
@@ -98,7 +123,8 @@ int main() {
     const Totals idle_before = totals(-2, prefix);
     std::this_thread::sleep_for(MEASURED);
     const Totals idle_after = totals(-2, prefix);
-    const double idle_ms = static_cast<double>(idle_after.server_ticks - idle_before.server_ticks) * tick_ms;
+    const Used idle = used_between(idle_before.server, idle_after.server);
+    const double idle_ms = static_cast<double>(idle.ticks) * tick_ms;
 
     const auto started = Clock::now();
     PtyProgram p(program);
@@ -121,16 +147,18 @@ int main() {
     const Totals after = totals(session, prefix);
     const std::size_t bytes_meanwhile = p.bytes_received() - bytes;
 
-    const double session_ms = static_cast<double>(after.session_ticks - before.session_ticks) * tick_ms;
-    const double server_ms = static_cast<double>(after.server_ticks - before.server_ticks) * tick_ms;
+    const Used session_used = used_between(before.session, after.session);
+    const Used server_used = used_between(before.server, after.server);
+    const double session_ms = static_cast<double>(session_used.ticks) * tick_ms;
+    const double server_ms = static_cast<double>(server_used.ticks) * tick_ms;
     std::printf("start to the first screen:            %.0f ms\n", first_screen);
     std::printf("waiting for a key, over %.1f s:\n", seconds);
-    std::printf("  tax90.exe and Wine's console (%d processes): %.0f ms CPU (%.2f%%)\n", after.session_processes, session_ms,
-                100.0 * session_ms / 1000.0 / seconds);
-    std::printf("  the Wine server:                       %.0f ms CPU (%.2f%%)\n", server_ms,
-                100.0 * server_ms / 1000.0 / seconds);
-    std::printf("  the Wine server with no program, %.0f s: %.0f ms CPU\n", std::chrono::duration<double>(MEASURED).count(),
-                idle_ms);
+    std::printf("  tax90.exe and Wine's console (%zu processes): %.0f ms CPU (%.2f%%)%s\n", after.session.size(), session_ms,
+                100.0 * session_ms / 1000.0 / seconds, ended_note(session_used).c_str());
+    std::printf("  the Wine server:                       %.0f ms CPU (%.2f%%)%s\n", server_ms,
+                100.0 * server_ms / 1000.0 / seconds, ended_note(server_used).c_str());
+    std::printf("  the Wine server with no program, %.0f s: %.0f ms CPU%s\n", std::chrono::duration<double>(MEASURED).count(),
+                idle_ms, ended_note(idle).c_str());
     std::printf("  bytes sent to the terminal meanwhile:  %zu\n", bytes_meanwhile);
     p.send("q\r");
     p.wait_exit(20s);

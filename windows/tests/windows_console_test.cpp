@@ -32,6 +32,9 @@ class FakeHost : public ConsoleHost {
 public:
     static constexpr int BUFFER_ROWS = 300;
     static constexpr int BUFFER_COLUMNS = 132;
+    // Yellow on blue, as a console set so writes: neither the notice's
+    // colours nor any the estimator draws its blanks in.
+    static constexpr std::uint16_t DEFAULT_ATTRIBUTES = 0x1E;
 
     FakeHost() : buffer(BUFFER_ROWS, std::vector<ConsoleCell>(BUFFER_COLUMNS, ConsoleCell{u'.', 0})) {}
 
@@ -46,6 +49,8 @@ public:
     }
     void write_cells(int row, int column, std::span<const ConsoleCell> cells) override {
         writes.push_back({row, column, cells.size()});
+        if (column < current.left || column + static_cast<int>(cells.size()) > current.left + current.columns)
+            ++writes_past_the_window;
         for (std::size_t i = 0; i < cells.size(); ++i)
             buffer.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column) + i) = cells[i];
     }
@@ -55,10 +60,11 @@ public:
         cursor_visible = visible;
         ++cursor_calls;
     }
-    void place_screen(int row, int column) override {
-        screen_row = row;
-        screen_column = column;
+    void place_end(int row, int column) override {
+        end_row = row;
+        end_column = column;
     }
+    std::uint16_t default_attributes() override { return DEFAULT_ATTRIBUTES; }
 
     // The characters of count cells of a buffer row, as ASCII.
     std::string text(int row, int column, int count) const {
@@ -96,9 +102,10 @@ public:
     std::vector<std::vector<ConsoleCell>> buffer;
     std::deque<std::vector<ConsoleInput>> input;
     std::vector<CellWrite> writes;
+    int writes_past_the_window = 0;
     int cursor_row = -1, cursor_column = -1, cursor_calls = 0;
     bool cursor_visible = true;
-    int screen_row = -1, screen_column = -1;
+    int end_row = -1, end_column = -1;
 };
 
 // The console, the estimator's side of it, wired to a WindowsConsole on a
@@ -130,8 +137,8 @@ TEST(ConsoleCells, CodePageGlyphsAndPcColoursAsTheConsoleTakesThem) {
 
 TEST(WindowsFrames, FirstFramePaintsEveryRowAtTheWindowsTopLeftThenOnlyChangedRuns) {
     Rig t;
-    EXPECT_EQ(t.host.screen_row, 200);
-    EXPECT_EQ(t.host.screen_column, 0);
+    EXPECT_EQ(t.host.end_row, 225) << "the end comes under the screen";
+    EXPECT_EQ(t.host.end_column, 0);
     t.console->set_colour(14, 1);
     t.console->locate(3, 10);
     t.console->put_text("TAX");
@@ -179,10 +186,52 @@ TEST(WindowsFrames, CursorShownAtTheModelsCursorOnlyWhenAsked) {
     EXPECT_TRUE(t.host.cursor_visible);
     EXPECT_EQ(t.host.cursor_row, 200 + 16);
     EXPECT_EQ(t.host.cursor_column, 71);
+    // Along the same row, as an answer is typed.
+    t.console->locate(17, 73);
+    t.console->flush();
+    EXPECT_EQ(t.host.cursor_row, 200 + 16);
+    EXPECT_EQ(t.host.cursor_column, 72);
     t.console->locate(1, 1);
     t.console->flush();
     EXPECT_EQ(t.host.cursor_row, 200);
     EXPECT_EQ(t.host.cursor_column, 0);
+}
+
+// The rest of a larger window is blanked in the console's own colours on
+// every whole paint (old text beside or under the screen would mix with
+// it), and only then: a frame of changes writes nothing there.
+TEST(WindowsFrames, LargerWindowBlankedAroundTheScreenOnEveryWholePaint) {
+    Rig t({0, 100, 120, 30, FakeHost::BUFFER_ROWS});
+    t.console->put_text("SCREEN");
+    t.console->flush();
+    auto expect_blank_around = [&t](int top, int left, int columns, int rows) {
+        for (int r = 0; r < rows; ++r) {
+            const int from = r < 25 ? 80 : 0;
+            for (int c = from; c < columns; ++c)
+                ASSERT_EQ(t.host.at(top + r, left + c), (ConsoleCell{u' ', FakeHost::DEFAULT_ATTRIBUTES}))
+                    << "row " << r << " column " << c;
+        }
+        EXPECT_EQ(t.host.text(top + rows, left, 3), "...") << "nothing under the window";
+        if (left + columns < FakeHost::BUFFER_COLUMNS) {
+            EXPECT_EQ(t.host.text(top, left + columns, 1), ".") << "nothing right of it";
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(expect_blank_around(100, 0, 120, 30));
+    EXPECT_EQ(t.host.text(100, 0, 7), "SCREEN ");
+    EXPECT_EQ(t.host.end_row, 125) << "the end comes on the first blank row";
+
+    t.host.writes.clear();
+    t.console->put_text("!");
+    t.console->flush();
+    EXPECT_EQ(t.host.writes.size(), 1u) << "a change writes its run alone";
+
+    // Resized: the new window blanked around the screen painted again.
+    t.host.current = {4, 40, 100, 40, FakeHost::BUFFER_ROWS};
+    t.host.size_event();
+    EXPECT_THROW(t.terminal->next_key(true), NoInputQueued);
+    ASSERT_EQ(t.repaints, 1);
+    ASSERT_NO_FATAL_FAILURE(expect_blank_around(40, 4, 100, 40));
+    EXPECT_EQ(t.host.text(40, 4, 7), "SCREEN!");
 }
 
 TEST(WindowsKeys, RecordsGiveKeysInOrderWithRepeatsAndNothingWhenNoneWaits) {
@@ -272,8 +321,62 @@ TEST(WindowsSize, AnyOtherSizeChangeRepaintsAndAScrolledWindowLeavesTheScreenWhe
     EXPECT_EQ(t.terminal->next_key(true), 'b');
     EXPECT_EQ(t.repaints, 1);
     EXPECT_EQ(t.host.text(100, 2, 7), "SCREEN!");
-    EXPECT_EQ(t.host.screen_row, 100);
-    EXPECT_EQ(t.host.screen_column, 2);
+    EXPECT_EQ(t.host.end_row, 125);
+    EXPECT_EQ(t.host.end_column, 2);
+}
+
+// A window made large enough is painted when its size event comes, while
+// the program waits for a key: not only once a key is typed.
+TEST(WindowsSize, LargeEnoughAgainIsPaintedWithoutAKey) {
+    Rig t({0, 10, 80, 24, FakeHost::BUFFER_ROWS});
+    t.console->put_text("WORKSHEET");
+    t.console->flush();
+    t.host.current = {0, 10, 80, 25, FakeHost::BUFFER_ROWS};
+    t.host.size_event();
+    EXPECT_THROW(t.terminal->next_key(true), NoInputQueued) << "no key: still waiting";
+    EXPECT_EQ(t.repaints, 1);
+    EXPECT_EQ(t.host.text(10, 0, 10), "WORKSHEET ");
+}
+
+// Any change of size is seen, the height alone too: the screen moves to the
+// window's top left and the end under it.
+TEST(WindowsSize, ChangeOfHeightAloneRepaints) {
+    Rig t({0, 50, 80, 25, FakeHost::BUFFER_ROWS});
+    t.console->put_text("SCREEN");
+    t.console->flush();
+    t.host.current = {0, 45, 80, 30, FakeHost::BUFFER_ROWS};
+    t.host.size_event();
+    t.host.type("a");
+    EXPECT_EQ(t.terminal->next_key(true), 'a');
+    EXPECT_EQ(t.repaints, 1);
+    EXPECT_EQ(t.host.text(45, 0, 6), "SCREEN");
+    EXPECT_EQ(t.host.end_row, 70);
+}
+
+// From one size too small to another: the notice again, with the new size,
+// and the end under its lines.
+TEST(WindowsSize, TooSmallToAnotherTooSmallSizeRedrawsTheNotice) {
+    Rig t({0, 10, 80, 24, FakeHost::BUFFER_ROWS});
+    EXPECT_EQ(t.host.end_row, 17) << "under the notice's seven lines";
+    t.host.current = {0, 10, 60, 20, FakeHost::BUFFER_ROWS};
+    t.host.size_event();
+    EXPECT_THROW(t.terminal->next_key(true), NoInputQueued);
+    EXPECT_TRUE(t.terminal->too_small());
+    EXPECT_EQ(t.host.text(11, 0, 38), "this window has 60 columns by 20 rows.");
+    EXPECT_EQ(t.host.text(11, 38, 22), std::string(22, ' '));
+    EXPECT_EQ(t.host.writes_past_the_window, 0);
+}
+
+// A window narrower than the notice's lines and shorter than the notice:
+// the lines cut at its right edge, nothing written past it or under it.
+TEST(WindowsSize, NoticeInAWindowNarrowerThanItsLinesStaysInside) {
+    Rig t({0, 10, 30, 5, FakeHost::BUFFER_ROWS});
+    ASSERT_TRUE(t.terminal->too_small());
+    EXPECT_EQ(t.host.writes_past_the_window, 0);
+    EXPECT_EQ(t.host.text(10, 0, 31), "tax90 needs at least 80 column.");
+    EXPECT_EQ(t.host.text(11, 0, 31), "this window has 30 columns by .");
+    EXPECT_EQ(t.host.text(15, 0, 3), "...") << "nothing under the window";
+    EXPECT_EQ(t.host.end_row, 15) << "the end right under the window";
 }
 
 }  // namespace
