@@ -136,7 +136,7 @@ windows-test: windows-test-deps windows-zip
 	sh windows/check-release.sh $(WINDOWS_DIR)
 	sh windows/check-reproducible.sh $(WINDOWS_DIR) $(WINDOWS_RELEASE)
 	cmake -S . -B $(WINDOWS_TEST_DIR) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
-	cmake --build $(WINDOWS_TEST_DIR) -j$(JOBS) --target unit_tests console_probe
+	cmake --build $(WINDOWS_TEST_DIR) -j$(JOBS) --target unit_tests console_probe console_reader faulty_program
 	cmake -S . -B $(WINE_E2E_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
 	cmake --build $(WINE_E2E_DIR) -j$(JOBS) --target wine_e2e_tests
 	sh windows/run-tests.sh $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
