@@ -82,17 +82,18 @@ unit: build
 # The browser edition: a static site in build-web/site/ (index.html at its
 # top) that any static file server can serve.
 web: web-deps web/node_modules/.package-lock.json
-	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DTAX90_TESTS=OFF \
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=MinSizeRel -DTAX90_TESTS=OFF \
 		-DTAX90_WERROR=$(WEB_WERROR)
 	$(WEB_ENV) cmake --build $(WEB_DIR) -j$(JOBS)
 
 # The web build with warnings as errors, then the page's tests in headless
-# Chromium and in headless Firefox ESR.
+# Chromium and in headless Firefox ESR (web/test/run.mjs: three files at a
+# time, with Node.js 18, Debian 12's, or later).
 web-test: WEB_WERROR := ON
 web-test: web-test-deps web
 	@set -e; for browser in $(WEB_BROWSERS); do \
 		echo "== the page's tests in $$browser"; \
-		TAX90_BROWSER=$$browser node --test --test-concurrency=3 --test-timeout=120000 web/test/*.test.mjs; \
+		TAX90_BROWSER=$$browser TAX90_SITE=$(CURDIR)/$(WEB_DIR)/site node web/test/run.mjs; \
 	done
 
 # Figures of the page: bytes, first screen beside an empty page's load, key
@@ -135,7 +136,7 @@ windows-test: windows-test-deps windows-zip
 	sh windows/check-release.sh $(WINDOWS_DIR)
 	sh windows/check-reproducible.sh $(WINDOWS_DIR) $(WINDOWS_RELEASE)
 	cmake -S . -B $(WINDOWS_TEST_DIR) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
-	cmake --build $(WINDOWS_TEST_DIR) -j$(JOBS) --target unit_tests console_probe
+	cmake --build $(WINDOWS_TEST_DIR) -j$(JOBS) --target unit_tests console_probe console_reader faulty_program
 	cmake -S . -B $(WINE_E2E_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAX90_WERROR=ON
 	cmake --build $(WINE_E2E_DIR) -j$(JOBS) --target wine_e2e_tests
 	sh windows/run-tests.sh $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)

@@ -5,6 +5,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 namespace {
 
 // The number of input bytes the page holds.
@@ -25,15 +27,19 @@ EM_JS(void, page_write, (const char* bytes, int length), { Module.tax90Host.writ
 
 EM_ASYNC_JS(void, page_end_and_wait, (), { await Module.tax90Host.programEnded(); });
 
-// Appends what the page holds to `bytes`; false when it held nothing.
-bool take_input(std::string& bytes) {
-    const int length = page_input_length();
-    if (length <= 0) return false;
+// Resolves once the browser has had a turn: its drawing, its events.
+EM_ASYNC_JS(void, page_take_turn, (), { await Module.tax90Host.takeTurn(); });
+
+// Appends up to `capacity` of the bytes the page holds to `bytes`; returns
+// how many.
+int take_input(std::string& bytes, int capacity) {
+    const int length = std::min(page_input_length(), capacity);
+    if (length <= 0) return 0;
     const std::size_t start = bytes.size();
     bytes.resize(start + static_cast<std::size_t>(length));
     const int taken = page_take_input(bytes.data() + start, length);
     bytes.resize(start + static_cast<std::size_t>(taken));
-    return taken > 0;
+    return taken;
 }
 
 }  // namespace
@@ -45,11 +51,15 @@ void BrowserTerminal::write(std::string_view bytes) {
 }
 
 ByteSource::Wake BrowserTerminal::wait_for_bytes(std::string& bytes, int timeout_ms) {
-    if (take_input(bytes)) return Wake::bytes;
-    if (timeout_ms == 0) return Wake::timeout;
+    // Between the whole pieces of a long paste the page has its turn, so
+    // that it stays responsive while the program reads the rest.
+    if (piece_full_) page_take_turn();
     for (;;) {
+        const int taken = take_input(bytes, READ_SIZE);
+        piece_full_ = taken == READ_SIZE;
+        if (taken > 0) return Wake::bytes;
+        if (timeout_ms == 0) return Wake::timeout;
         if (page_wait_for_input(timeout_ms) == 0) return Wake::timeout;
-        if (take_input(bytes)) return Wake::bytes;
     }
 }
 

@@ -30,8 +30,14 @@ private:
     Wake wait_for_bytes(std::string& bytes, int timeout_ms) override;
     void write(std::string_view bytes) override;
 
+    // The most input taken in one step, as a terminal's read takes it: the
+    // page keeps the rest of a long paste until the program has read this
+    // far.
+    static constexpr int READ_SIZE = 4096;
+
     KeyReader reader_;
     ByteTerminal frames_{*this};
+    bool piece_full_ = false;  // the last step took READ_SIZE bytes
 };
 
 // Tells the page that the program has ended (F9, Q, N or a fault report),

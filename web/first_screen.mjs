@@ -10,8 +10,10 @@
 // server's dates let it takes a new build's sheet as a new one.
 // Usage: node first_screen.mjs SITE_DIR TEMPLATE OUTPUT
 import { createHash } from 'node:crypto';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const [site, template, output] = process.argv.slice(2);
@@ -22,7 +24,16 @@ const FULL_BLOCK = '\u2588';
 
 // The program's output up to its first wait for a key.
 async function firstFrames() {
-  const { default: createProgram } = await import(pathToFileURL(`${site}/tax90_program.js`).href);
+  // An ES module in a file named .js, which Node.js 18 loads as CommonJS:
+  // loaded from a copy named .mjs.
+  const dir = mkdtempSync(join(tmpdir(), 'tax90-first-screen-'));
+  let createProgram;
+  try {
+    copyFileSync(`${site}/tax90_program.js`, join(dir, 'tax90_program.mjs'));
+    ({ default: createProgram } = await import(pathToFileURL(join(dir, 'tax90_program.mjs')).href));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
   const frames = [];
   let waiting;
   const firstWait = new Promise((resolve) => {

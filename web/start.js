@@ -1,10 +1,11 @@
 // The page's second script, after layout.js has shown the program's first
-// screen that comes in the page: starts the program (its WebAssembly fetched
-// and compiled meanwhile), then, once that screen is drawn, loads the
-// terminal's scripts and the page's own (tax90.js), and hands it the
-// program's host, which keeps the program's frames until then.
+// screen that comes in the page: fetches and compiles the program's
+// WebAssembly at once, and once that screen is drawn starts the program and
+// loads the terminal's scripts and the page's own (tax90.js), and hands it
+// the program's host, which keeps the program's frames until then. In a
+// browser without WebAssembly it says so instead.
 import createTax90Program from './tax90_program.js';
-import { earlyKeys } from './layout.js';
+import { earlyKeys, layout } from './layout.js';
 
 const HIDE_CURSOR = '\x1b[?25l';
 const ESC = '\x1b';
@@ -16,7 +17,9 @@ const encoder = new TextEncoder();
 // The program's side of the page: the input bytes it has not taken yet, its
 // wait for more, its frames, and its end.
 class ProgramHost {
-  constructor() {
+  // load: loads and starts the program, resolving once it runs.
+  constructor(load) {
+    this.load = load;
     this.terminal = null;
     this.frames = []; // written before the terminal was there
     this.chunks = [];
@@ -26,6 +29,8 @@ class ProgramHost {
     this.firstFrame = true;
     this.held = [];
     this.escapeUntil = 0;
+    this.turns = [];
+    this.stopped = null; // what the program stopped on, when it did
   }
 
   // Queues bytes for the program and ends its wait if it is waiting. What
@@ -77,6 +82,20 @@ class ProgramHost {
     return taken;
   }
 
+  // Resolves once the browser has had a turn: a task of its own, after
+  // whatever it has queued (a message, which no timer's minimum delay holds
+  // back).
+  takeTurn() {
+    if (!this.channel) {
+      this.channel = new MessageChannel();
+      this.channel.port1.onmessage = () => this.turns.shift()();
+    }
+    return new Promise((resolve) => {
+      this.turns.push(resolve);
+      this.channel.port2.postMessage(null);
+    });
+  }
+
   // Resolves to 1 when input arrives, to 0 once timeoutMs (-1: never) has
   // passed. No timer runs while the program waits for a key.
   waitForInput(timeoutMs) {
@@ -99,6 +118,7 @@ class ProgramHost {
     this.onFirstFrame = on.firstFrame;
     this.onFrame = on.frame;
     this.onEnd = on.end;
+    this.onFailed = on.failed;
     const frames = this.frames;
     this.frames = null;
     for (const bytes of frames) this.write(bytes);
@@ -131,24 +151,40 @@ class ProgramHost {
 
   // The program has ended; resolves when the page starts it again.
   programEnded() {
-    return new Promise((resolve) => {
-      this.restart = () => {
-        this.restart = null;
-        this.chunks = [];
-        this.length = 0;
-        this.held = [];
-        resolve();
-      };
-      if (this.terminal) this.showEnd();
-      else this.endPending = true;
+    return new Promise((resolve) => this.ended(resolve));
+  }
+
+  // The program has stopped on an error (it aborted): it cannot go on, and
+  // starting again loads it anew.
+  programAborted(what) {
+    if (this.restart) return;
+    this.stopped = what;
+    this.wake = null;
+    this.ended(() => {
+      this.stopped = null;
+      this.load().catch((error) => this.onFailed(error));
     });
   }
 
+  // The page offers Start again, which calls again.
+  ended(again) {
+    this.restart = () => {
+      this.restart = null;
+      this.chunks = [];
+      this.length = 0;
+      this.held = [];
+      again();
+    };
+    if (this.terminal) this.showEnd();
+    else this.endPending = true;
+  }
+
   // No cursor over the last screen (the next run shows its own); the page
-  // says the program has ended once that screen is all shown.
+  // says the program has ended, or what it stopped on, once that screen is
+  // all shown.
   showEnd() {
     this.endPending = false;
-    this.terminal.write(HIDE_CURSOR, this.onEnd);
+    this.terminal.write(HIDE_CURSOR, () => this.onEnd(this.stopped));
   }
 
   // Starts the program again after its end.
@@ -156,17 +192,6 @@ class ProgramHost {
     if (this.restart) this.restart();
   }
 }
-
-const host = new ProgramHost();
-
-// Keys pressed on the first screen before the terminal is there.
-for (const bytes of earlyKeys.kept) host.send(bytes);
-earlyKeys.kept = [];
-earlyKeys.send = (bytes) => host.send(bytes);
-
-// Resolves once the program runs; rejects when it could not be loaded.
-const programStarted = createTax90Program({ tax90Host: host });
-programStarted.catch(() => {}); // the page reports it
 
 // A classic script of the site's, run in the order added.
 function loadScript(src) {
@@ -180,18 +205,81 @@ function loadScript(src) {
   });
 }
 
-// After the page's first drawing, which shows the program's first screen
-// (layout.js), so that the terminal's work does not hold it back: a task
-// queued from an animation frame runs after that frame is drawn.
-const firstDrawing = new Promise((resolve) => {
-  requestAnimationFrame(() => setTimeout(resolve, 0));
-});
+// The program's WebAssembly, fetched and compiled at once (the compiling
+// goes on beside the page's own work); from its bytes where the server does
+// not send it as application/wasm or the browser cannot compile it as it
+// comes.
+function compileProgram() {
+  const url = 'tax90_program.wasm';
+  const fromBytes = () =>
+    fetch(url)
+      .then((response) => {
+        if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+        return response.arrayBuffer();
+      })
+      .then((bytes) => WebAssembly.compile(bytes));
+  if (typeof WebAssembly.compileStreaming !== 'function') return fromBytes();
+  return WebAssembly.compileStreaming(fetch(url)).catch(fromBytes);
+}
 
-firstDrawing
-  .then(() => Promise.all([loadScript('xterm.js'), loadScript('addon-canvas.js')]))
-  .then(() => import('./tax90.js'))
-  .then(({ startPage }) => startPage(host, programStarted))
-  .catch((error) => {
-    document.body.dataset.program = 'failed';
-    document.getElementById('status').textContent = `The page could not be loaded: ${error.message}`;
+function start() {
+  // After the page's first drawing, which shows the program's first screen
+  // (layout.js), so that neither the program's start nor the terminal's
+  // work holds it back: a task queued from an animation frame runs after
+  // that frame is drawn.
+  const firstDrawing = new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
   });
+  const compiled = compileProgram();
+  // The program's side of the page; its load starts the program once the
+  // page has drawn (again, after Start again), resolving once it runs and
+  // rejecting when it could not be loaded.
+  const host = new ProgramHost(
+    () =>
+      new Promise((resolve, reject) => {
+        createTax90Program({
+          tax90Host: host,
+          onAbort: (what) => host.programAborted(String(what ?? '')),
+          instantiateWasm: (imports, done) => {
+            Promise.all([compiled, firstDrawing])
+              .then(([module]) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+              .catch(reject);
+            return {};
+          },
+        }).then(resolve, reject);
+      }),
+  );
+
+  // Keys pressed on the first screen before the terminal is there.
+  for (const bytes of earlyKeys.kept) host.send(bytes);
+  earlyKeys.kept = [];
+  earlyKeys.send = (bytes) => host.send(bytes);
+
+  const programStarted = host.load();
+  programStarted.catch(() => {}); // the page reports it
+
+  // The page's own module (small, with nothing to do until it is called)
+  // is fetched at once, so that it is there when the terminal's scripts
+  // are.
+  const page = import('./tax90.js');
+  firstDrawing
+    .then(() => Promise.all([page, loadScript('xterm.js'), loadScript('addon-canvas.js')]))
+    .then(([{ startPage }]) => startPage(host, programStarted))
+    .catch((error) => {
+      document.body.dataset.program = 'failed';
+      document.getElementById('status').textContent = `The page could not be loaded: ${error.message}`;
+    });
+}
+
+// A browser without WebAssembly (too old, or with it turned off) cannot
+// run the program: the page says so at once, and shows none of its keys.
+function cannotRun() {
+  earlyKeys.end();
+  document.body.dataset.program = 'unsupported';
+  document.getElementById('status').textContent =
+    'This browser cannot run tax90: it needs WebAssembly, which is turned off or missing here.';
+  layout.request();
+}
+
+if (typeof WebAssembly === 'object') start();
+else cannotRun();

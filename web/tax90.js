@@ -132,10 +132,44 @@ function screenReaderRows(element, terminal) {
   return follow;
 }
 
+// Draws the glyphs the screen needs into the terminal's glyph cache as
+// soon as each frame is parsed, before the terminal draws the screen: drawn
+// in the midst of the screen's drawing, one at a time between the cells
+// that use the cache, they cost several times as much (the first screen
+// took about three times as long). Reaches into the canvas renderer's
+// cache (of the pinned version); without it the terminal draws them itself.
+function drawGlyphsAhead(terminal, canvas) {
+  const drawn = new Set();
+  const draw = () => {
+    const atlas = canvas._renderer?._renderLayers?.[0]?._charAtlas;
+    if (typeof atlas?.getRasterizedGlyph !== 'function') return;
+    const buffer = terminal.buffer.active;
+    let cell;
+    for (let y = 0; y < ROWS; y += 1) {
+      const line = buffer.getLine(buffer.viewportY + y);
+      for (let x = 0; x < COLUMNS && line; x += 1) {
+        cell = line.getCell(x, cell);
+        const code = cell.getCode() || 32;
+        const key = `${code} ${cell.bg} ${cell.fg}`;
+        if (drawn.has(key)) continue;
+        drawn.add(key);
+        atlas.getRasterizedGlyph(code, cell.bg, cell.fg, cell.extended?.ext ?? 0, true);
+      }
+    }
+  };
+  terminal.onWriteParsed(draw);
+  // A new font size: a new cache.
+  canvas.onChangeTextureAtlas(() => {
+    drawn.clear();
+    draw();
+  });
+  draw();
+}
+
 // Opens the page's terminal on the program's host (start.js), which keeps
 // the program's frames until then; programStarted resolves once the
 // program runs and rejects when it could not be loaded.
-export function startPage(host, programStarted) {
+export async function startPage(host, programStarted) {
   const body = document.body;
   const element = document.getElementById('terminal');
   const side = document.getElementById('side');
@@ -160,7 +194,8 @@ export function startPage(host, programStarted) {
   // The canvas renderer, before the terminal opens: it draws the block and
   // frame characters itself (solid, gapless, whatever the fonts) and puts no
   // style element in the page.
-  terminal.loadAddon(new window.CanvasAddon.CanvasAddon());
+  const canvas = new window.CanvasAddon.CanvasAddon();
+  terminal.loadAddon(canvas);
   // The on-screen Enter, Esc and Backspace are for screens without a fine
   // pointer, and for anyone until a keyboard's key has been pressed.
   const finePointer = window.matchMedia('(pointer: fine)');
@@ -173,7 +208,6 @@ export function startPage(host, programStarted) {
   let narration = null;
   const announcement = document.getElementById('announcement');
   layout.afterFit = () => updateStrip(strip, narration);
-  layout.endEarly();
   let followRows = () => {};
   let readScreen = null;
   const readFrame = () => {
@@ -183,38 +217,47 @@ export function startPage(host, programStarted) {
     if (said !== null) setText(announcement, said);
     updateStrip(strip, narration);
   };
-  // The program's first frame is parsed while the terminal opens, so that
-  // the terminal draws it as its first screen.
+  let firstFrameParsed;
+  const parsed = new Promise((resolve) => {
+    firstFrameParsed = resolve;
+  });
   host.attach(terminal, {
-    firstFrame: () => {
-      // The rows for screen readers, made now so that they hold the first
-      // screen at once.
-      terminal.options.screenReaderMode = true;
-      followRows = screenReaderRows(element, terminal);
-      // The service worker keeps the site's files so that the page starts
-      // with no network after one visit; a browser that refuses it loses
-      // only that.
-      navigator.serviceWorker?.register('sw.js').catch(() => {});
-    },
+    firstFrame: () => firstFrameParsed(),
     frame: readFrame,
-    end: () => {
-      body.dataset.program = 'ended';
+    // stopped: what the program stopped on, when it aborted.
+    end: (stopped) => {
+      body.dataset.program = stopped === null ? 'ended' : 'stopped';
       restartButton.hidden = false;
       // What the last answer printed (the status says the rest).
       setText(announcement, narration?.said ?? '');
-      setStatus('The program has ended. Start again to make another estimate.');
+      const what = stopped === null ? 'The program has ended.' : `The program stopped on an error${stopped ? ` (${stopped})` : ''}.`;
+      setStatus(`${what} Start again to make another estimate.`);
       restartButton.focus();
+    },
+    failed: (error) => {
+      body.dataset.program = 'failed';
+      setStatus(`The program could not be loaded: ${error}`);
     },
   });
   // The terminal's first drawing that holds the program's first frame: the
   // page's own copy of that screen, over the terminal's until then, goes in
   // the same drawing.
   const early = document.getElementById('early');
+  let drawn;
+  const firstDrawn = new Promise((resolve) => {
+    drawn = resolve;
+  });
   const firstDrawing = terminal.onRender(() => {
     if (!host.shown) return;
     firstDrawing.dispose();
-    early?.remove();
+    // Gone from the screen in this drawing, from the page after it (a copy
+    // taken from the page before its paint has been reported is not
+    // reported as painted).
+    early?.classList.add('gone');
+    setTimeout(() => early?.remove(), 0);
     performance.mark('tax90-terminal-drawn');
+    // Once that drawing is on the screen.
+    setTimeout(drawn, 0);
     // Without it (not fetched) the page goes on without its announcements.
     import('./screen_text.js').then(
       (module) => {
@@ -225,10 +268,29 @@ export function startPage(host, programStarted) {
       () => {},
     );
   });
+  // A program that could not be loaded sends no first frame: said at once.
+  programStarted.catch((error) => {
+    body.dataset.program = 'failed';
+    setStatus(`The program could not be loaded: ${error}`);
+  });
+  // The terminal opens once it holds the program's first frame, so that
+  // its first drawing is that frame's.
+  await parsed;
   element.classList.add('live');
   terminal.open(element);
   layout.verify();
   performance.mark('tax90-terminal-open');
+  drawGlyphsAhead(terminal, canvas);
+  // The rest waits for the terminal's first drawing (the keys pressed
+  // meanwhile still reach the program as they did before the terminal was
+  // there): the rows for screen readers (they hold the screen at once when
+  // made), the service worker, which keeps the site's files so that the
+  // page starts with no network after one visit (a browser that refuses it
+  // loses only that), and the terminal's keys and the page's controls.
+  await firstDrawn;
+  terminal.options.screenReaderMode = true;
+  followRows = screenReaderRows(element, terminal);
+  navigator.serviceWorker?.register('sw.js').catch(() => {});
   window.tax90Terminal = terminal;
   const textarea = element.querySelector('textarea');
 
@@ -332,6 +394,7 @@ export function startPage(host, programStarted) {
     terminal.focus();
   });
 
+  layout.endEarly();
   window.addEventListener('resize', () => layout.request());
   window.visualViewport?.addEventListener('resize', () => layout.request());
   // (Opening the help on a large window above fires a toggle too, later.)
@@ -349,9 +412,6 @@ export function startPage(host, programStarted) {
     () => {
       body.dataset.program = 'running';
     },
-    (error) => {
-      body.dataset.program = 'failed';
-      setStatus(`The program could not be loaded: ${error}`);
-    },
+    () => {},
   );
 }

@@ -93,13 +93,14 @@ async function transferFigures(session) {
   const pagePaths = paths(own);
   report('Bytes the page asks for before it shows its first screen (the copy in the page):', paths(toShown));
   report('Bytes the page transfers to the terminal\'s first drawing (every request it makes):', pagePaths, ', target at most 160 KiB');
-  // What the server sent besides: the worker's script and its cache.
+  // What the server sent besides: the page's screen text module, the
+  // worker's script and the files it keeps.
   const rest = session.server.served.filter((response) => !response.extra).map((response) => response.path);
   for (const path of pagePaths) rest.splice(rest.indexOf(path), 1);
   report(
-    'Bytes fetched after the first screen: the service worker, and the files it keeps for offline use:',
+    'Bytes fetched after the terminal\'s first drawing: the screen text module, the service worker, and the files it keeps for offline use:',
     rest,
-    '; from the browser\'s own cache where the server lets it cache them',
+    '; the worker\'s past the browser\'s own cache, each checked against its hash',
   );
 }
 

@@ -122,21 +122,23 @@ describe("the page's first screen", () => {
       // (The page's parse ends only once its scripts have the program.)
       const loaded = page.goto(session.server.url, { waitUntil: 'domcontentloaded' });
       await page.waitForSelector('body.sized #early', { visible: true, timeout: WAIT_MS });
-      await tab.type(' '); // past the disclaimer
+      // Past the disclaimer and the introduction, then the filing status.
+      await tab.type('  J');
       assert.equal(await terminalAsked(), false, 'the program was not there yet');
       releaseProgram();
       await loaded;
       await page.waitForFunction(() => document.querySelector('script[src="xterm.js"]') !== null, { timeout: WAIT_MS });
-      await tab.type(' J'); // past the introduction, then the filing status
+      await tab.type('\r2'); // the filing status answered, then the dependents
       assert.equal(await page.evaluate(() => window.tax90Terminal === undefined), true, 'the terminal is not there yet');
       const shown = await tab.box('#early');
       releaseTerminal();
       await page.waitForFunction(() => window.tax90Terminal && !document.getElementById('early'), { timeout: WAIT_MS });
       assert.deepEqual(await tab.box('#terminal .xterm-screen'), shown, 'the screen did not move or change its size');
       await tab.waitForText(2, 30, '? J ');
-      // The terminal has the keyboard now.
-      await tab.type('\r2');
       await tab.waitForText(3, 30, '? 2 ');
+      // The terminal has the keyboard now.
+      await tab.type('\r30000');
+      await tab.waitForText(4, 30, '? 30000 ');
     } finally {
       releaseProgram();
       releaseTerminal();

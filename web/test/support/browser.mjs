@@ -57,15 +57,19 @@ function chromiumOptions(options) {
   return { browser: 'chrome', args };
 }
 
+// options.javaScript: false for pages with JavaScript turned off (Firefox
+// only: Chromium turns it off for a page, see page.mjs).
 function firefoxOptions(options) {
   // A mouse: a fine pointer that can hover (the capability bits 2 and 4).
   const mouse = options.mouse ? { 'ui.primaryPointerCapabilities': 6, 'ui.allPointerCapabilities': 6 } : {};
+  const script = options.javaScript === false ? { 'javascript.enabled': false } : {};
   // A zoomed page: each CSS pixel of that many device pixels.
   const scale = options.scale ? { 'layout.css.devPixelsPerPx': String(options.scale) } : {};
   return {
     browser: 'firefox',
     extraPrefsFirefox: {
       ...mouse,
+      ...script,
       ...scale,
       // Nothing fetched from outside the page's own server.
       'app.update.enabled': false,

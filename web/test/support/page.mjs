@@ -50,14 +50,19 @@ export class Session {
   }
 
   // Opens the page and waits for the program to show its first screen.
-  // options.url: another server's address.
+  // options.url: another server's address; options.beforeLoad: a function
+  // run in this page before its scripts, after the session's;
+  // options.running: false to wait for the page's load alone;
+  // options.javaScript: false to load it with JavaScript turned off.
   async open(viewport, options = {}) {
     const context = await this.browser.browser.createBrowserContext();
     const page = await context.newPage();
     if (viewport) await page.setViewport(viewport);
+    if (options.javaScript === false) await page.setJavaScriptEnabled(false);
     const tab = new Tab(page, context, options.url ?? this.server.url);
     if (this.beforeLoad) await page.evaluateOnNewDocument(this.beforeLoad);
-    await tab.load();
+    if (options.beforeLoad) await page.evaluateOnNewDocument(options.beforeLoad);
+    await tab.load(options.running ?? true);
     return tab;
   }
 }
@@ -76,7 +81,9 @@ export class Tab {
     page.on('request', (request) => this.requests.push(request.url()));
   }
 
-  async load() {
+  // running: whether to wait for the program to run, or for the page's
+  // load alone.
+  async load(running = true) {
     await this.page.evaluateOnNewDocument(() => {
       window.tax90Violations = [];
       document.addEventListener('securitypolicyviolation', (event) => {
@@ -84,6 +91,7 @@ export class Tab {
       });
     });
     await this.page.goto(this.url, { waitUntil: 'load' });
+    if (!running) return;
     await this.page.waitForFunction(() => window.tax90Terminal && document.body.dataset.program === 'running', {
       timeout: WAIT_MS,
     });

@@ -37,8 +37,10 @@ function fileFor(root, path) {
 // "Cache-Control: no-store", or with options.lastModified as common static
 // hosts send them: a Last-Modified from the file's time, no Cache-Control
 // (so that browsers keep them for a while on their own), and 304 Not
-// Modified to an If-Modified-Since not older than the file.
+// Modified to an If-Modified-Since not older than the file. options.types:
+// other content types, by file name extension.
 export async function serveSite(root, extra = {}, options = {}) {
+  const types = { ...TYPES, ...options.types };
   const served = [];
   const held = new Map();
   const server = createServer(async (request, response) => {
@@ -58,7 +60,7 @@ export async function serveSite(root, extra = {}, options = {}) {
     }
     try {
       const [body, info] = await Promise.all([readFile(file), stat(file)]);
-      const headers = { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' };
+      const headers = { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' };
       if (options.lastModified) {
         const modified = Math.floor(info.mtimeMs / 1000) * 1000;
         const since = Date.parse(request.headers['if-modified-since'] ?? '');
