@@ -270,9 +270,38 @@ void wait_for_control_handler() {
     CloseHandle(thread);
 }
 
+namespace {
+
+// When the process was started; false when that cannot be read.
+bool started_at(HANDLE process, ULARGE_INTEGER& start) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (GetProcessTimes(process, &created, &exited, &kernel, &user) == 0) return false;
+    start.LowPart = created.dwLowDateTime;
+    start.HighPart = created.dwHighDateTime;
+    return true;
+}
+
+}  // namespace
+
 bool console_is_its_own() {
-    std::array<DWORD, 2> processes{};
-    return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
+    std::array<DWORD, 16> processes{};
+    const DWORD count = GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size()));
+    if (count == 0 || count > processes.size()) return false;
+    ULARGE_INTEGER mine{};
+    if (!started_at(GetCurrentProcess(), mine)) return false;
+    const DWORD self = GetCurrentProcessId();
+    for (DWORD i = 0; i < count; ++i) {
+        if (processes[i] == self) continue;
+        // The shell a console was made for starts before the programs it
+        // runs; a program that attached to the console later starts after.
+        HANDLE other = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processes[i]);
+        if (other == nullptr) return false;
+        ULARGE_INTEGER theirs{};
+        const bool known = started_at(other, theirs);
+        CloseHandle(other);
+        if (!known || theirs.QuadPart <= mine.QuadPart) return false;
+    }
+    return true;
 }
 
 bool console_has_window() {

@@ -58,10 +58,12 @@ private:
 // still running.
 void wait_for_control_handler();
 
-// Whether no other program (a cmd, a PowerShell, a probe) shares the
-// console: true when tax90.exe was started by a double click, from the
-// Start menu or into a terminal's new tab. Asked at the start, before
-// anything else can attach to the console.
+// Whether the console was made for tax90.exe: no program that shares it
+// (a cmd, a PowerShell) was started before it. True when tax90.exe was
+// started by a double click, from the Start menu or into a terminal's new
+// tab. A program that attached to the console after tax90.exe started (a
+// tool reading the window) does not count, whenever it attached; a program
+// whose start cannot be read counts as one started before.
 bool console_is_its_own();
 
 // Whether the console is shown in a window of its own on the screen (the

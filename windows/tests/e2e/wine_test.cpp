@@ -904,8 +904,11 @@ protected:
     }
 
     // From the start in a window (whose title ends with title_end) to the
-    // worksheet.
+    // worksheet. The first reader starts only once tax90.exe runs: a reader
+    // started before it and attached to its console would look to tax90.exe
+    // like the shell of a console it shares.
     static void window_to_worksheet(const std::string& title_end) {
+        ASSERT_EQ(run_command(window_command("read --started tax90.exe")).status, 0) << "tax90.exe never started";
         ASSERT_TRUE(read_window("tax90.exe", 10, 30, "DISCLAIMER").seen);
         ASSERT_NO_FATAL_FAILURE(press(title_end, "key space"));
         ASSERT_TRUE(read_window("tax90.exe", 1, 4, "90KOVRIN").seen);

@@ -12,6 +12,13 @@
 // was asked for), 1 when it was not, 2 when there is no console to read.
 // Arguments: the file, the program's file name, then ROW COLUMN TEXT if
 // wanted.
+//
+// With --started PROGRAM it only waits (looking every 20 ms, for up to 30
+// seconds) until a process of that file name runs that started after this
+// one, without attaching to its console: status 0 when one does, 1 when
+// none did. A reader started
+// after that was started after the program, which tax90.exe tells from a
+// shell that shares its console.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,6 +39,33 @@ DWORD find_process(const std::wstring& name) {
     DWORD found = 0;
     for (BOOL more = Process32FirstW(snapshot, &entry); more && found == 0; more = Process32NextW(snapshot, &entry))
         if (lstrcmpiW(entry.szExeFile, name.c_str()) == 0) found = entry.th32ProcessID;
+    CloseHandle(snapshot);
+    return found;
+}
+
+// When the process was started, in the file time's units; 0 when that
+// cannot be read.
+ULONGLONG started_at(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (GetProcessTimes(process, &created, &exited, &kernel, &user) == 0) return 0;
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// Whether a process of that file name runs that was started after time (a
+// program of the same name that has just ended may still be listed).
+bool started_after(const std::wstring& name, ULONGLONG time) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+        if (lstrcmpiW(entry.szExeFile, name.c_str()) != 0) continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (process == nullptr) continue;
+        found = started_at(process) > time;
+        CloseHandle(process);
+    }
     CloseHandle(snapshot);
     return found;
 }
@@ -77,8 +111,17 @@ bool shows(const Window& window, int row, int column, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--started") {
+        const std::string name = argv[2];
+        const ULONGLONG mine = started_at(GetCurrentProcess());
+        for (int tries = 0; tries < 1500; ++tries) {
+            if (started_after(std::wstring(name.begin(), name.end()), mine)) return 0;
+            Sleep(20);
+        }
+        return 1;
+    }
     if (argc != 3 && argc != 6) {
-        std::fputs("usage: console_reader FILE PROGRAM [ROW COLUMN TEXT]\n", stderr);
+        std::fputs("usage: console_reader FILE PROGRAM [ROW COLUMN TEXT] | --started PROGRAM\n", stderr);
         return 2;
     }
     const std::string program_name = argv[2];
