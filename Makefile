@@ -214,6 +214,14 @@ bench-build:
 bench-sizes:
 	@sh tools/release-sizes.sh $(DIST_DIR) $(WINDOWS_DIR)
 
+# One target run TIMES times in a row (10 unless given), each run's result
+# and time printed: make repeat TARGET=windows-test TIMES=10.
+TIMES ?= 10
+.PHONY: repeat
+repeat:
+	@test -n "$(TARGET)" || { echo "make repeat: name the target, as in make repeat TARGET=windows-test" >&2; exit 2; }
+	@sh tools/repeat.sh $(TIMES) '$(MAKE)' $(TARGET)
+
 # Every benchmark and the releases' sizes, written to doc/benchmarks.md with
 # the date, the commit and the machine (tools/bench-report.sh).
 bench-report:
@@ -252,4 +260,4 @@ dist-deps:
 	@sh tools/install-packages.sh $(DIST_PACKAGES)
 
 clean:
-	rm -rf $(TEST_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(DIST_DIR) $(WEB_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR)
+	rm -rf $(TEST_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(DIST_DIR) $(WEB_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR) $(WINE_E2E_DIR) $(BENCH_DIR) build-repeat

@@ -1,12 +1,12 @@
 // The command line every edition that has one reads: --help, --version and
-// the refusal of anything else, by GNU's conventions (getopt_long).
+// the refusal of anything else, read with getopt_long.
 #pragma once
 
 #include <optional>
 
 namespace tax90 {
 
-// Reads the arguments in GNU's order: options before operands, the first
+// Reads the arguments options first, then operands: the first
 // option read is the one that acts, "--" ends the options, and a long option
 // may be shortened to any prefix that names it alone. --help and --version
 // print to standard output and give status 0; the help ends with DOCUMENTS,

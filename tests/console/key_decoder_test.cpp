@@ -294,7 +294,7 @@ const std::vector<KeyCase> PUTTY_KEYS = {
 // Conflicts not already in a family table.
 const std::vector<KeyCase> CONFLICT_KEYS = {
     {CSI "1;2R", ext(86), "Shift+F3, though a cursor report at row 1, column 2 looks the same"},
-    {CSI "1;2A", ext(72), "Shift+Up, which termbox2 also lists as CSI A"},
+    {CSI "1;2A", ext(72), "Shift+Up, which some tables also give as plain CSI A"},
 };
 
 // UTF-8 characters and their code page 437 codes.

@@ -1,4 +1,4 @@
-// The real program's command line, by GNU's conventions: --help and
+// The real program's command line: --help and
 // --version print to standard output and end with status 0 without touching
 // the terminal, the first option read is the one that acts, "--" ends the
 // options, and anything else is refused on standard error with status 2.
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLines, testing::ValuesIn(COMMAND_LINE
                          [](const testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
 
 // A help or version text that cannot be written (a full disk, here
-// /dev/full) is reported as GNU's tools report it, with status 1, so that
+// /dev/full) is reported ("tax90: write error", status 1), so that
 // a script does not take the missing text for a success.
 TEST(CommandLine, FailedWriteOfTheHelpOrTheVersionIsReported) {
     for (const char* option : {"--help", "--version"}) {
