@@ -29,9 +29,8 @@ EM_JS(void, page_write, (const char* bytes, int length), { Module.tax90Host.writ
 
 // Hands the frame's cells (screen_cell, row by row) and the cursor (row 0:
 // hidden) to the page's copy of the screen, which reads them at once.
-EM_JS(void, page_show_cells, (const std::uint32_t* cells, int count, int cursor_row, int cursor_column), {
-    Module.tax90Host.cells(HEAPU32.subarray(cells >> 2, (cells >> 2) + count), cursor_row, cursor_column);
-});
+EM_JS(void, page_show_cells, (const std::uint32_t* cells, int count, int cursor_row, int cursor_column),
+      { Module.tax90Host.cells(HEAPU32.subarray(cells >> 2, (cells >> 2) + count), cursor_row, cursor_column); });
 
 EM_ASYNC_JS(void, page_end_and_wait, (), { await Module.tax90Host.programEnded(); });
 
