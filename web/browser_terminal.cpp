@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "console/code_page.hpp"
+
 namespace {
 
 // The number of input bytes the page holds.
@@ -24,6 +26,11 @@ EM_ASYNC_JS(int, page_wait_for_input, (int timeout_ms), { return await Module.ta
 // Hands a frame to the page's terminal (a copy: the frame's memory is
 // reused before the terminal parses it).
 EM_JS(void, page_write, (const char* bytes, int length), { Module.tax90Host.write(HEAPU8.slice(bytes, bytes + length)); });
+
+// Hands the frame's cells (screen_cell, row by row) and the cursor (row 0:
+// hidden) to the page's copy of the screen, which reads them at once.
+EM_JS(void, page_show_cells, (const std::uint32_t* cells, int count, int cursor_row, int cursor_column),
+      { Module.tax90Host.cells(HEAPU32.subarray(cells >> 2, (cells >> 2) + count), cursor_row, cursor_column); });
 
 EM_ASYNC_JS(void, page_end_and_wait, (), { await Module.tax90Host.programEnded(); });
 
@@ -46,8 +53,24 @@ int take_input(std::string& bytes, int capacity) {
 
 namespace tax90 {
 
+std::uint32_t screen_cell(const Cell& cell) {
+    return static_cast<std::uint32_t>(CP437_UNICODE[cell.code]) | (std::uint32_t{cell.colour.foreground} & 15U) << 16U |
+           (std::uint32_t{cell.colour.background} & 7U) << 20U | std::uint32_t{cell.colour.blink} << 23U;
+}
+
+void BrowserTerminal::show(const Screen& screen, bool cursor_visible) {
+    frame_written_ = false;
+    frames_.show(screen, cursor_visible);
+    if (!frame_written_) return;
+    auto cell = cells_.begin();
+    for (const ScreenRow& row : screen.cells()) cell = std::transform(row.begin(), row.end(), cell, screen_cell);
+    page_show_cells(cells_.data(), static_cast<int>(cells_.size()), cursor_visible ? screen.row() : 0, screen.column());
+}
+
 void BrowserTerminal::write(std::string_view bytes) {
-    if (!bytes.empty()) page_write(bytes.data(), static_cast<int>(bytes.size()));
+    if (bytes.empty()) return;
+    frame_written_ = true;
+    page_write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 ByteSource::Wake BrowserTerminal::wait_for_bytes(std::string& bytes, int timeout_ms) {

@@ -1,29 +1,27 @@
 // Writes the page (index.html) with the program's first screen already in
 // it, so that the browser paints that screen with the page itself, before
 // any script has run. The screen comes from the program: its WebAssembly
-// is run here in node up to its first wait for a key, and its output is
-// parsed by the same terminal the page uses; each cell becomes text in a
-// span whose classes give its colours (tax90.css), each full block a
-// coloured space, so that the frame is solid whatever the fonts. The
-// page's style sheets are linked with their content's hash as the address's
-// query: a browser that keeps a style sheet in memory for as long as the
-// server's dates let it takes a new build's sheet as a new one.
+// is run here in node up to its first wait for a key, and the cells of its
+// last frame then are written as the page's copy of the screen writes every
+// frame (screen_copy.js); the build stops on a glyph the copy would not
+// draw as the terminal does. The page's style sheets are linked with their
+// content's hash as the address's query: a browser that keeps a style sheet
+// in memory for as long as the server's dates let it takes a new build's
+// sheet as a new one.
 // Usage: node first_screen.mjs SITE_DIR TEMPLATE OUTPUT
 import { createHash } from 'node:crypto';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { COPY_COLUMNS, COPY_ROWS, drawnAlike, rowMarkup } from './screen_copy.js';
 
 const [site, template, output] = process.argv.slice(2);
-const COLUMNS = 80;
-const ROWS = 25;
 const PLACE = '<div id="terminal" role="region" aria-label="tax90 screen"></div>';
-const FULL_BLOCK = '\u2588';
 
-// The program's output up to its first wait for a key.
-async function firstFrames() {
+// The program's last frame up to its first wait for a key: its cells and
+// its cursor.
+async function firstFrame() {
   // An ES module in a file named .js, which Node.js 18 loads as CommonJS:
   // loaded from a copy named .mjs.
   const dir = mkdtempSync(join(tmpdir(), 'tax90-first-screen-'));
@@ -34,7 +32,7 @@ async function firstFrames() {
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
-  const frames = [];
+  let frame = null;
   let waiting;
   const firstWait = new Promise((resolve) => {
     waiting = resolve;
@@ -46,7 +44,10 @@ async function firstFrames() {
       waiting();
       return new Promise(() => {});
     },
-    write: (bytes) => frames.push(bytes),
+    write: () => {},
+    cells: (cells, cursorRow, cursorColumn) => {
+      frame = { cells: Uint32Array.from(cells), cursorRow, cursorColumn };
+    },
     programEnded: () => {
       throw new Error('the program ended before it waited for a key');
     },
@@ -65,59 +66,20 @@ async function firstFrames() {
     },
   });
   await firstWait;
-  return frames;
+  if (frame === null) throw new Error('the program drew nothing before it waited for a key');
+  return frame;
 }
 
-function escapeHtml(text) {
-  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-}
-
-// The colour index (0-15) of a cell's foreground or background; the
-// terminal's default colours are the console's light grey on black.
-function colour(cell, which) {
-  const fg = which === 'f';
-  if (fg ? cell.isFgDefault() : cell.isBgDefault()) return fg ? 7 : 0;
-  if (!(fg ? cell.isFgPalette() : cell.isBgPalette())) throw new Error('a cell has a colour outside the 16');
-  const index = fg ? cell.getFgColor() : cell.getBgColor();
-  if (index > 15) throw new Error(`a cell has colour ${index}, outside the 16`);
-  return index;
-}
-
-const frames = await firstFrames();
-globalThis.window ??= globalThis;
-globalThis.self ??= globalThis;
-const { Terminal } = createRequire(import.meta.url)(`${site}/xterm.js`);
-const terminal = new Terminal({ cols: COLUMNS, rows: ROWS, scrollback: 0, allowProposedApi: true });
-for (const bytes of frames) await new Promise((resolve) => terminal.write(bytes, resolve));
-const all = frames.map((bytes) => Buffer.from(bytes).toString('latin1')).join('');
-const cursorShown = all.lastIndexOf('\x1b[?25l') <= all.lastIndexOf('\x1b[?25h');
-const buffer = terminal.buffer.active;
-
+const { cells, cursorRow, cursorColumn } = await firstFrame();
 const rows = [];
-for (let y = 0; y < ROWS; y += 1) {
-  const line = buffer.getLine(y);
-  const runs = [];
-  for (let x = 0; x < COLUMNS; x += 1) {
-    const cell = line.getCell(x);
-    if (cell.getWidth() !== 1) throw new Error(`row ${y + 1} column ${x + 1} is not one cell wide`);
-    if (cell.isInverse() || cell.isBold() || cell.isUnderline() || cell.isBlink() || cell.isInvisible()) {
-      throw new Error(`row ${y + 1} column ${x + 1} has an attribute this page does not draw`);
+for (let y = 0; y < COPY_ROWS; y += 1) {
+  const line = cells.subarray(y * COPY_COLUMNS, (y + 1) * COPY_COLUMNS);
+  line.forEach((cell, x) => {
+    if (!drawnAlike(cell & 0xffff)) {
+      throw new Error(`row ${y + 1} column ${x + 1}: ${String.fromCharCode(cell & 0xffff)} is not drawn here as the terminal draws it`);
     }
-    let text = cell.getChars() || ' ';
-    let classes;
-    if (text === FULL_BLOCK) {
-      classes = `k b${colour(cell, 'f')}`;
-      text = ' ';
-    } else if (/[\u2500-\u259f]/.test(text)) {
-      throw new Error(`row ${y + 1} column ${x + 1}: ${text} is not drawn here yet`);
-    } else {
-      classes = `f${colour(cell, 'f')} b${colour(cell, 'b')}`;
-    }
-    if (cursorShown && y === buffer.cursorY && x === buffer.cursorX) classes += ' cursor';
-    if (runs.length > 0 && runs.at(-1).classes === classes) runs.at(-1).text += text;
-    else runs.push({ classes, text });
-  }
-  rows.push(`<div elementtiming="tax90-first-screen">${runs.map((run) => `<span class="${run.classes}">${escapeHtml(run.text)}</span>`).join('')}</div>`);
+  });
+  rows.push(`<div elementtiming="tax90-first-screen">${rowMarkup(line, cursorRow === y + 1 ? cursorColumn : 0)}</div>`);
 }
 const stamp = (name) => `${name}?v=${createHash('sha256').update(readFileSync(`${site}/${name}`)).digest('hex').slice(0, 16)}`;
 const page = readFileSync(template, 'utf8').replace(

@@ -290,3 +290,9 @@ layout.endEarly = () => {
 };
 body.classList.add('sized');
 performance.mark('tax90-screen-shown');
+// Resolves once the frame that first shows that screen is drawn (a task
+// queued from an animation frame runs after that frame), however late the
+// page's other scripts come to wait for it.
+export const screenDrawn = new Promise((resolve) => {
+  requestAnimationFrame(() => setTimeout(resolve, 0));
+});

@@ -1,11 +1,12 @@
 // The page's second script, after layout.js has shown the program's first
 // screen that comes in the page: fetches and compiles the program's
-// WebAssembly at once, and once that screen is drawn starts the program and
-// loads the terminal's scripts and the page's own (tax90.js), and hands it
-// the program's host, which keeps the program's frames until then. In a
-// browser without WebAssembly it says so instead.
-import createTax90Program from './tax90_program.js';
-import { earlyKeys, layout } from './layout.js';
+// WebAssembly at once, and once that screen is drawn starts the program,
+// whose frames are painted into that copy of the screen from then on, so
+// that the keys pressed on it are answered there; once the program waits
+// for a key it loads the terminal's scripts and the page's own (tax90.js),
+// and hands it the program's host, which keeps the program's frames for the
+// terminal until then. In a browser without WebAssembly it says so instead.
+import { earlyKeys, layout, screenDrawn } from './layout.js';
 
 const HIDE_CURSOR = '\x1b[?25l';
 const ESC = '\x1b';
@@ -21,7 +22,11 @@ class ProgramHost {
   constructor(load) {
     this.load = load;
     this.terminal = null;
+    // The page's copy of the screen, painted with each frame until the
+    // terminal has drawn.
+    this.copy = null;
     this.frames = []; // written before the terminal was there
+    this.writing = 0; // frames written into the terminal, not yet parsed
     this.chunks = [];
     this.length = 0;
     this.wake = null;
@@ -130,23 +135,40 @@ class ProgramHost {
     return this.parsed === true;
   }
 
-  // Shows one frame of the program's output.
+  // Whether the terminal has parsed every frame written so far, so that it
+  // shows what the copy of the screen shows.
+  get caughtUp() {
+    return this.writing === 0;
+  }
+
+  // Shows one frame of the program's output in the terminal.
   write(bytes) {
     if (!this.terminal) {
       this.frames.push(bytes);
       return;
     }
+    this.writing += 1;
     if (this.firstFrame) {
       this.firstFrame = false;
       this.terminal.write(bytes, () => {
+        this.writing -= 1;
         performance.mark('tax90-first-frame');
         this.parsed = true;
         this.onFirstFrame();
         this.onFrame();
       });
     } else {
-      this.terminal.write(bytes, this.onFrame);
+      this.terminal.write(bytes, () => {
+        this.writing -= 1;
+        this.onFrame();
+      });
     }
+  }
+
+  // The same frame's cells (a view of the program's memory, read at once)
+  // and cursor (row 0: hidden), for the copy of the screen.
+  cells(cells, cursorRow, cursorColumn) {
+    this.copy?.show(cells, cursorRow, cursorColumn);
   }
 
   // The program has ended; resolves when the page starts it again.
@@ -222,48 +244,73 @@ function compileProgram() {
   return WebAssembly.compileStreaming(fetch(url)).catch(fromBytes);
 }
 
+// Resolves after the page's next drawing: a task queued from an animation
+// frame runs after that frame is drawn.
+function nextDrawing() {
+  return new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+  });
+}
+
 function start() {
   // After the page's first drawing, which shows the program's first screen
   // (layout.js), so that neither the program's start nor the terminal's
-  // work holds it back: a task queued from an animation frame runs after
-  // that frame is drawn.
-  const firstDrawing = new Promise((resolve) => {
-    requestAnimationFrame(() => setTimeout(resolve, 0));
-  });
+  // work holds it back.
+  const firstDrawing = screenDrawn;
+  // The program's files and the copy's painter are asked for at once, side
+  // by side, as this script runs (just after layout.js): asked for sooner,
+  // they hold back the page's first screen; imported statically, one after
+  // the other.
   const compiled = compileProgram();
+  const program = import('./tax90_program.js');
+  const copy = import('./screen_copy.js');
   // The program's side of the page; its load starts the program once the
   // page has drawn (again, after Start again), resolving once it runs and
   // rejecting when it could not be loaded.
-  const host = new ProgramHost(
-    () =>
-      new Promise((resolve, reject) => {
-        createTax90Program({
-          tax90Host: host,
-          onAbort: (what) => host.programAborted(String(what ?? '')),
-          instantiateWasm: (imports, done) => {
-            Promise.all([compiled, firstDrawing])
-              .then(([module]) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
-              .catch(reject);
-            return {};
-          },
-        }).then(resolve, reject);
-      }),
+  const host = new ProgramHost(() =>
+    program.then(
+      ({ default: createTax90Program }) =>
+        new Promise((resolve, reject) => {
+          createTax90Program({
+            tax90Host: host,
+            onAbort: (what) => host.programAborted(String(what ?? '')),
+            instantiateWasm: (imports, done) => {
+              Promise.all([compiled, firstDrawing])
+                .then(([module]) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+                .catch(reject);
+              return {};
+            },
+          }).then(resolve, reject);
+        }),
+    ),
   );
 
+  const early = document.getElementById('early');
   // Keys pressed on the first screen before the terminal is there.
   for (const bytes of earlyKeys.kept) host.send(bytes);
   earlyKeys.kept = [];
   earlyKeys.send = (bytes) => host.send(bytes);
 
-  const programStarted = host.load();
+  // The copy shows the program's frames from the first on (without its
+  // painter, it shows the first screen until the terminal is there).
+  const programStarted = copy
+    .then(
+      ({ ScreenCopy }) => {
+        if (early) host.copy = new ScreenCopy(early);
+      },
+      () => {},
+    )
+    .then(() => host.load());
   programStarted.catch(() => {}); // the page reports it
 
-  // The page's own module (small, with nothing to do until it is called)
-  // is fetched at once, so that it is there when the terminal's scripts
-  // are.
-  const page = import('./tax90.js');
-  firstDrawing
-    .then(() => Promise.all([page, loadScript('xterm.js'), loadScript('addon-canvas.js')]))
+  // The terminal's scripts and the page's own module come once the program
+  // waits for a key (or could not be loaded) and the copy of the screen
+  // shows what it has drawn by then: their loading, their evaluation and
+  // the terminal's opening, which hold the page for tens of milliseconds,
+  // come after the answer to a key pressed on the first screen.
+  Promise.all([firstDrawing, programStarted.catch(() => {})])
+    .then(nextDrawing)
+    .then(() => Promise.all([import('./tax90.js'), loadScript('xterm.js'), loadScript('addon-canvas.js')]))
     .then(([{ startPage }]) => startPage(host, programStarted))
     .catch((error) => {
       document.body.dataset.program = 'failed';

@@ -239,17 +239,20 @@ export async function startPage(host, programStarted) {
       setStatus(`The program could not be loaded: ${error}`);
     },
   });
-  // The terminal's first drawing that holds the program's first frame: the
-  // page's own copy of that screen, over the terminal's until then, goes in
-  // the same drawing.
+  // The terminal's first drawing that shows what the page's own copy of
+  // the screen shows (the copy, over the terminal's screen until then, has
+  // painted each frame as the program handed it over; the terminal parses
+  // them later): the copy goes in the same drawing, and the terminal shows
+  // the frames from then on.
   const early = document.getElementById('early');
   let drawn;
   const firstDrawn = new Promise((resolve) => {
     drawn = resolve;
   });
   const firstDrawing = terminal.onRender(() => {
-    if (!host.shown) return;
+    if (!host.shown || !host.caughtUp) return;
     firstDrawing.dispose();
+    host.copy = null;
     // Gone from the screen in this drawing, from the page after it (a copy
     // taken from the page before its paint has been reported is not
     // reported as painted).

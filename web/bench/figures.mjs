@@ -1,7 +1,8 @@
 // Figures of the browser edition in Chromium, printed, gating nothing: the
 // bytes the page transfers, navigation to the complete first screen painted
-// beside an empty page's load, key to frame, frame to the screen reader's
-// rows, and what the page costs while it waits for a key.
+// and to the answer of a key pressed on it painted beside an empty page's
+// load, key to frame, frame to the screen reader's rows, and what the page
+// costs while it waits for a key.
 import { readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -104,19 +105,56 @@ async function transferFigures(session) {
   );
 }
 
-// Navigation to the first screen painted (the page's copy), to the first
-// frame parsed into the terminal and to the terminal's first drawing, and
-// to an empty page's load event, each in a new browser context (nothing
-// cached); the two alternate so that both see the same machine.
+// Presses a key (Space, which the disclaimer takes for any key) as soon as
+// the page's first screen is drawn (in the task after the frame that first
+// shows it: the element timing of its paint is reported some frames
+// later), and notes when its answer (the introduction) is first painted:
+// by the page's copy of the screen (each row made again is reported
+// painted as a new element), or in the terminal's first drawing where that
+// comes first.
+function pressOnFirstScreen() {
+  const live = { key: undefined, copy: undefined, terminal: undefined };
+  window.tax90Live = live;
+  const press = () => {
+    live.key = performance.now();
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', bubbles: true, cancelable: true }));
+  };
+  const shown = new MutationObserver(() => {
+    if (!document.body?.classList.contains('sized')) return;
+    shown.disconnect();
+    requestAnimationFrame(() => setTimeout(press, 0));
+  });
+  shown.observe(document, { attributes: true, attributeFilter: ['class'], subtree: true });
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) {
+      if (entry.identifier === 'tax90-screen' && entry.element?.textContent.includes('estimate your 1990')) {
+        live.copy ??= entry.renderTime;
+      }
+    }
+  }).observe({ type: 'element', buffered: true });
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) {
+      if (entry.name === 'tax90-terminal-drawn' && live.key !== undefined) live.terminal ??= entry.startTime;
+    }
+  }).observe({ type: 'mark' });
+}
+
+// Navigation to the first screen painted (the page's copy), to the answer
+// of a key pressed then painted (the live screen), to the first frame
+// parsed into the terminal and to the terminal's first drawing, and to an
+// empty page's load event, each in a new browser context (nothing cached);
+// the two alternate so that both see the same machine.
 async function firstScreenFigures(session) {
   const painted = [];
+  const answered = [];
+  const keyAfter = [];
   const parsed = [];
   const drawn = [];
   const empty = [];
   const compile = [];
   for (let i = 0; i < LOADS; i += 1) {
-    const tab = await session.open();
-    await tab.waitForGolden('disclaimer');
+    const tab = await session.open(undefined, { beforeLoad: pressOnFirstScreen });
+    await tab.waitForGolden('introduction');
     painted.push(await tab.page.evaluate(firstScreenPainted));
     const timing = await tab.page.evaluate(async () => {
       const mark = (name) => performance.getEntriesByName(name)[0]?.startTime;
@@ -127,10 +165,17 @@ async function firstScreenFigures(session) {
       return {
         parsed: mark('tax90-first-frame'),
         drawn: mark('tax90-terminal-drawn'),
+        live: window.tax90Live,
         wasmStart: resource('/tax90_program.wasm')?.startTime,
         terminalLoaded: Math.max(resource('/xterm.js')?.responseEnd ?? 0, resource('/addon-canvas.js')?.responseEnd ?? 0),
       };
     });
+    const { key, copy, terminal } = timing.live;
+    if (key === undefined) throw new Error('no key was pressed: the first screen was not shown');
+    const answer = Math.min(copy ?? Infinity, terminal ?? Infinity);
+    if (answer === Infinity) throw new Error('the key pressed on the first screen was not answered on the screen');
+    answered.push(answer);
+    keyAfter.push(key - painted.at(-1));
     parsed.push(timing.parsed);
     drawn.push(timing.drawn);
     compile.push(timing.wasmStart - timing.terminalLoaded);
@@ -145,13 +190,18 @@ async function firstScreenFigures(session) {
   if (painted.some((time) => time === undefined)) throw new Error('a load painted fewer than 25 rows of the first screen');
   console.log(`Navigation to the first complete screen painted (the program's first screen that comes in the page), ${LOADS} cold loads:`);
   console.log(`  ${summary(painted)}`);
-  console.log(`Navigation to the program's first frame parsed into the terminal, ${LOADS} cold loads:`);
+  console.log(`Navigation to the live screen: the answer to a key pressed as soon as the first screen was painted (the introduction after the disclaimer) painted, same loads:`);
+  console.log(`  ${summary(answered)}`);
+  console.log('  the key pressed after the first screen was painted (negative: before its paint was reported done):');
+  console.log(`  ${summary(keyAfter)}`);
+  console.log(`Navigation to the program's first frame parsed into the terminal, same loads:`);
   console.log(`  ${summary(parsed)}`);
-  console.log(`Navigation to the terminal's first drawing (it takes the page's copy's place), ${LOADS} cold loads:`);
+  console.log(`Navigation to the terminal's first drawing (it takes the page's copy's place), same loads:`);
   console.log(`  ${summary(drawn)}`);
   console.log(`Navigation to an empty page's load event, ${LOADS} cold loads in the same run:`);
   console.log(`  ${summary(empty)}`);
   console.log(`  first complete screen painted / empty page: ${(median(painted) / median(empty)).toFixed(2)}x (medians; target at most 5x)`);
+  console.log(`  live screen / empty page: ${(median(answered) / median(empty)).toFixed(2)}x (medians; target at most 5x)`);
   console.log(`  terminal's first drawing / empty page: ${(median(drawn) / median(empty)).toFixed(2)}x`);
   console.log(`  first frame parsed / empty page: ${(median(parsed) / median(empty)).toFixed(2)}x`);
   console.log('The program\'s WebAssembly request, against the end of the terminal\'s scripts (negative: it started while they loaded):');
