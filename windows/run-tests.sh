@@ -13,6 +13,17 @@
 # tests, then any arguments for the end-to-end tests. With --bench first,
 # the figures of windows/bench/wine_idle_cpu.cpp instead of the tests.
 set -eu
+# Wine 8's loader keeps a fixed page (Windows' shared user data, at
+# 0x7ffe0000) and the area under it, and the Linux kernel places a
+# process's heap at a random address that now and then falls there: Wine
+# then fails before the program runs, "failed to map the shared user
+# data", with exit status 1 (about one start of tax90.exe's probe in 400
+# here). Run with the address space laid out the same every time (setarch
+# -R, inherited by every program started from here), the heap always lies
+# below it and no start fails on its own.
+if [ "${TAX90_FIXED_LAYOUT:-}" != 1 ]; then
+    TAX90_FIXED_LAYOUT=1 exec setarch -R sh "$0" "$@"
+fi
 mode=test
 if [ "${1:-}" = --bench ]; then
     mode=bench
