@@ -247,8 +247,14 @@ export const earlyKeys = {
   // The terminal takes the keys from now on.
   end() {
     document.removeEventListener('keydown', earlyKey);
+    for (const button of earlyButtons) button.removeEventListener('click', earlyButton);
   },
 };
+
+function keep(bytes) {
+  if (earlyKeys.send) earlyKeys.send(bytes);
+  else earlyKeys.kept.push(bytes);
+}
 
 function earlyKey(event) {
   if (event.target !== document.body && event.target !== document.documentElement) return;
@@ -257,10 +263,20 @@ function earlyKey(event) {
   if (bytes === undefined) return;
   event.preventDefault();
   earlyKeys.pressed = true;
-  if (earlyKeys.send) earlyKeys.send(bytes);
-  else earlyKeys.kept.push(bytes);
+  keep(bytes);
 }
 document.addEventListener('keydown', earlyKey);
+
+// The page's own keys (Enter, Esc, Backspace, F9, F10) act on the first
+// screen too, in order with the keyboard's; tax90.js answers them once the
+// terminal is there.
+const BUTTON_BYTES = { enter: '\r', escape: '\x1b', backspace: '\x7f', f9: KEY_BYTES.F9, f10: KEY_BYTES.F10 };
+const earlyButtons = [...document.querySelectorAll('#controls button[data-key]')];
+function earlyButton(event) {
+  const bytes = BUTTON_BYTES[event.currentTarget.dataset.key];
+  if (bytes !== undefined) keep(bytes);
+}
+for (const button of earlyButtons) button.addEventListener('click', earlyButton);
 
 const body = document.body;
 // The help is open where there is room for it.

@@ -237,4 +237,36 @@ describe("the page's first screen", () => {
       await tab.close();
     }
   });
+
+  // A phone user has only the page's own keys: they act on the first
+  // screen too, before the terminal is there, in order.
+  test("the page's own keys act on it before the terminal is there", async () => {
+    const releaseProgram = session.server.hold('/tax90_program.js');
+    const releaseTerminal = session.server.hold('/xterm.js');
+    const context = await session.browser.browser.createBrowserContext();
+    const page = await context.newPage();
+    const tab = new Tab(page, context, session.server.url);
+    try {
+      const loaded = page.goto(session.server.url, { waitUntil: 'domcontentloaded' });
+      await page.waitForSelector('body.sized #early', { visible: true, timeout: WAIT_MS });
+      await page.evaluate(`window.copyRows = ${copyRows}`);
+      // Past the disclaimer and the introduction, then F9 at the filing
+      // status: its Q is answered on the copy.
+      await page.click('#enter');
+      await page.click('#enter');
+      await page.click('#f9');
+      releaseProgram();
+      await loaded;
+      await page
+        .waitForFunction(() => copyRows()[1].startsWith('? Q', 29), { timeout: WAIT_MS })
+        .catch(async () => {
+          throw new Error(`the copy does not show "? Q" at row 2 column 30:\n${frameScreen(await page.evaluate(copyRows))}`);
+        });
+      assert.equal(await page.evaluate(() => window.tax90Terminal === undefined), true, 'the terminal is not there yet');
+    } finally {
+      releaseProgram();
+      releaseTerminal();
+      await tab.close();
+    }
+  });
 });
