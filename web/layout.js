@@ -275,6 +275,9 @@ const earlyButtons = [...document.querySelectorAll('#controls button[data-key]')
 function earlyButton(event) {
   const bytes = BUTTON_BYTES[event.currentTarget.dataset.key];
   if (bytes !== undefined) keep(bytes);
+  // The keyboard goes back to the screen, as it does once the terminal is
+  // there.
+  event.currentTarget.blur();
 }
 for (const button of earlyButtons) button.addEventListener('click', earlyButton);
 

@@ -250,10 +250,11 @@ describe("the page's first screen", () => {
       const loaded = page.goto(session.server.url, { waitUntil: 'domcontentloaded' });
       await page.waitForSelector('body.sized #early', { visible: true, timeout: WAIT_MS });
       await page.evaluate(`window.copyRows = ${copyRows}`);
-      // Past the disclaimer and the introduction, then F9 at the filing
-      // status: its Q is answered on the copy.
+      // Past the disclaimer and the introduction (a button, then the
+      // keyboard), then F9 at the filing status: its Q is answered on the
+      // copy.
       await page.click('#enter');
-      await page.click('#enter');
+      await page.keyboard.press('x'); // the keyboard is the screen's again
       await page.click('#f9');
       releaseProgram();
       await loaded;
