@@ -1,13 +1,12 @@
 // Runs the page's test files (those named, or every *.test.mjs here),
 // three at a time, each within FILE_TIMEOUT_MS, with the test runner of
-// Node.js 18 (Debian 12's) or later: its report on standard output (TAP,
-// or the readable form on a terminal), and exit status 1 when a test
-// failed.
+// Node.js 18 (Debian 12's) or later: its report on standard output, as
+// TAP, and exit status 1 when a test failed.
 // Usage: node web/test/run.mjs [FILE...]
 import { readdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { run } from 'node:test';
-import { spec, tap } from 'node:test/reporters';
+import { tap } from 'node:test/reporters';
 import { fileURLToPath } from 'node:url';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
@@ -22,4 +21,4 @@ const stream = run({ files, concurrency: CONCURRENCY, timeout: FILE_TIMEOUT_MS }
 stream.on('test:fail', () => {
   process.exitCode = 1;
 });
-stream.compose(process.stdout.isTTY ? new spec() : tap).pipe(process.stdout);
+stream.compose(tap).pipe(process.stdout);
