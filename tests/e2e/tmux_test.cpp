@@ -58,6 +58,15 @@ public:
     bool started() const { return started_; }
     std::string socket() const { return dir_ + "/socket"; }
 
+    // A client attached to the session from a terminal of rows by columns.
+    PtyOptions client(int rows, int columns) const {
+        PtyOptions options;
+        options.args = {"-S", socket(), "attach-session", "-t", "t"};
+        options.rows = rows;
+        options.columns = columns;
+        return options;
+    }
+
     // Runs one tmux command on this server; true when it succeeded.
     bool run(const std::string& arguments) const {
         const std::string command = "timeout 10 " + std::string(TMUX) + " -S " + shell_word(socket()) + " " + arguments;
@@ -183,11 +192,7 @@ TEST(Tmux, EscThenADigitRetypesTheAnswerAndTheWayOutLeavesTheScreen) {
 TEST(Tmux, ErasedCellsShowTheScreensBlackInTheClient) {
     TmuxServer tmux(80, 25);
     ASSERT_TRUE(tmux.started());
-    PtyOptions client;
-    client.args = {"-S", tmux.socket(), "attach-session", "-t", "t"};
-    client.rows = 26;  // the pane's 25 and tmux's status line
-    client.columns = 80;
-    PtyProgram terminal(TMUX, client);
+    PtyProgram terminal(TMUX, tmux.client(26, 80));  // the pane's 25 rows and tmux's status line
     auto expect_black = [&terminal](const char* where, const std::string& text, int row, int column) {
         ASSERT_TRUE(terminal.wait_until(shows(row, column, text), WAIT)) << where << "\n" << terminal.screen_text();
         // Whatever tmux still has to send for the screen arrives meanwhile.
@@ -218,11 +223,7 @@ TEST(Tmux, ErasedCellsShowTheScreensBlackInTheClient) {
 TEST(Tmux, EscThenF10WithinTheEscapeTimeClearsTheAnswerAndStepsBack) {
     TmuxServer tmux(80, 25);
     ASSERT_TRUE(tmux.started());
-    PtyOptions client;
-    client.args = {"-S", tmux.socket(), "attach-session", "-t", "t"};
-    client.rows = 26;  // the pane's 25 and tmux's status line
-    client.columns = 80;
-    PtyProgram terminal(TMUX, client);
+    PtyProgram terminal(TMUX, tmux.client(26, 80));  // the pane's 25 rows and tmux's status line
     ASSERT_TRUE(tmux.wait_for("DISCLAIMER")) << tmux.screen();
     terminal.send(" ");
     ASSERT_TRUE(tmux.wait_for("Press any key to continue.")) << tmux.screen();
@@ -244,11 +245,7 @@ TEST(Tmux, EscThenF10WithinTheEscapeTimeClearsTheAnswerAndStepsBack) {
 TEST(Tmux, StatusLineLeavesTooFewRowsAndCtrlCLeavesTheNotice) {
     TmuxServer tmux(80, 25);
     ASSERT_TRUE(tmux.started());
-    PtyOptions client;
-    client.args = {"-S", tmux.socket(), "attach-session", "-t", "t"};
-    client.rows = 25;
-    client.columns = 80;
-    PtyProgram terminal(TMUX, client);
+    PtyProgram terminal(TMUX, tmux.client(25, 80));
     ASSERT_TRUE(tmux.wait_for("this window has 80 columns by 24 rows.")) << tmux.screen();
     EXPECT_TRUE(tmux.wait_for("Inside tmux or GNU screen the status line")) << tmux.screen();
     EXPECT_TRUE(tmux.wait_for("Ctrl+C leaves tax90.")) << tmux.screen();

@@ -185,19 +185,27 @@ describe("the page's first screen", () => {
   // page's copy of the screen shows each answer; the terminal's first
   // drawing takes its place showing the same screen, cell for cell, the
   // cursor where it was, and where the copy was, at its size.
-  test('keys pressed on it before the terminal is there reach the program in order, answered on it', async () => {
+  // A new tab with the program's and the terminal's scripts held back until
+  // released, and a wait for text on the page's copy of the screen (once
+  // copyRows is in the page).
+  async function heldTab() {
     const releaseProgram = session.server.hold('/tax90_program.js');
     const releaseTerminal = session.server.hold('/xterm.js');
     const context = await session.browser.browser.createBrowserContext();
     const page = await context.newPage();
     const tab = new Tab(page, context, session.server.url);
-    const terminalAsked = () => page.evaluate(() => document.querySelector('script[src="xterm.js"]') !== null);
     const copyShows = (row, column, text) =>
       page
         .waitForFunction((...args) => copyRows()[args[0] - 1].startsWith(args[2], args[1] - 1), { timeout: WAIT_MS }, row, column, text)
         .catch(async () => {
           throw new Error(`the copy does not show "${text}" at row ${row} column ${column}:\n${frameScreen(await page.evaluate(copyRows))}`);
         });
+    return { page, tab, releaseProgram, releaseTerminal, copyShows };
+  }
+
+  test('keys pressed on it before the terminal is there reach the program in order, answered on it', async () => {
+    const { page, tab, releaseProgram, releaseTerminal, copyShows } = await heldTab();
+    const terminalAsked = () => page.evaluate(() => document.querySelector('script[src="xterm.js"]') !== null);
     try {
       const loaded = page.goto(session.server.url, { waitUntil: 'domcontentloaded' });
       await page.waitForSelector('body.sized #early', { visible: true, timeout: WAIT_MS });
@@ -241,11 +249,7 @@ describe("the page's first screen", () => {
   // A phone user has only the page's own keys: they act on the first
   // screen too, before the terminal is there, in order.
   test("the page's own keys act on it before the terminal is there", async () => {
-    const releaseProgram = session.server.hold('/tax90_program.js');
-    const releaseTerminal = session.server.hold('/xterm.js');
-    const context = await session.browser.browser.createBrowserContext();
-    const page = await context.newPage();
-    const tab = new Tab(page, context, session.server.url);
+    const { page, tab, releaseProgram, releaseTerminal, copyShows } = await heldTab();
     try {
       const loaded = page.goto(session.server.url, { waitUntil: 'domcontentloaded' });
       await page.waitForSelector('body.sized #early', { visible: true, timeout: WAIT_MS });
@@ -258,11 +262,7 @@ describe("the page's first screen", () => {
       await page.click('#f9');
       releaseProgram();
       await loaded;
-      await page
-        .waitForFunction(() => copyRows()[1].startsWith('? Q', 29), { timeout: WAIT_MS })
-        .catch(async () => {
-          throw new Error(`the copy does not show "? Q" at row 2 column 30:\n${frameScreen(await page.evaluate(copyRows))}`);
-        });
+      await copyShows(2, 30, '? Q');
       assert.equal(await page.evaluate(() => window.tax90Terminal === undefined), true, 'the terminal is not there yet');
     } finally {
       releaseProgram();
