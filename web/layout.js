@@ -267,10 +267,10 @@ function earlyKey(event) {
 }
 document.addEventListener('keydown', earlyKey);
 
-// The page's own keys (Enter, Esc, Backspace, F9, F10) act on the first
-// screen too, in order with the keyboard's; tax90.js answers them once the
-// terminal is there.
-const BUTTON_BYTES = { enter: '\r', escape: '\x1b', backspace: '\x7f', f9: KEY_BYTES.F9, f10: KEY_BYTES.F10 };
+// The bytes a terminal sends for the keys the page's buttons stand for
+// (their data-key). The buttons act on the first screen too, in order with
+// the keyboard's; tax90.js answers them once the terminal is there.
+export const BUTTON_BYTES = { enter: '\r', escape: '\x1b', backspace: '\x7f', f9: KEY_BYTES.F9, f10: KEY_BYTES.F10 };
 const earlyButtons = [...document.querySelectorAll('#controls button[data-key]')];
 function earlyButton(event) {
   const bytes = BUTTON_BYTES[event.currentTarget.dataset.key];

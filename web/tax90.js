@@ -6,7 +6,7 @@
 // screens, what a screen reader is told after each answer and its rows,
 // starting again once the program has ended, and the service worker that
 // lets the page start offline.
-import { COLUMNS, FONT_FAMILY, ROWS, earlyKeys, layout } from './layout.js';
+import { BUTTON_BYTES, COLUMNS, FONT_FAMILY, ROWS, earlyKeys, layout } from './layout.js';
 
 // The console's 16 colours in the slots of the ANSI indexes its renderer
 // sends: PC blue is ANSI 4, PC red ANSI 1, PC brown (not dark yellow)
@@ -32,15 +32,6 @@ const THEME = {
   brightMagenta: '#ff55ff',
   brightCyan: '#55ffff',
   brightWhite: '#ffffff',
-};
-
-// The bytes a terminal sends for the keys the page's buttons stand for.
-const KEYS = {
-  enter: '\r',
-  escape: '\x1b',
-  backspace: '\x7f',
-  f9: '\x1b[20~',
-  f10: '\x1b[21~',
 };
 
 // The frame's block and line characters, which a screen reader would read
@@ -364,7 +355,7 @@ export async function startPage(host, programStarted) {
 
   const sendKey = (bytes) => {
     commitComposition();
-    if (bytes === KEYS.enter) textarea.value = '';
+    if (bytes === BUTTON_BYTES.enter) textarea.value = '';
     host.send(bytes);
     terminal.focus();
   };
@@ -374,7 +365,7 @@ export async function startPage(host, programStarted) {
     button.addEventListener('mousedown', (event) => {
       if (document.activeElement === textarea) event.preventDefault();
     });
-    button.addEventListener('click', () => sendKey(KEYS[button.dataset.key]));
+    button.addEventListener('click', () => sendKey(BUTTON_BYTES[button.dataset.key]));
   }
   document.getElementById('copy').addEventListener('click', () => {
     const text = screenText(terminal);
